@@ -1,0 +1,146 @@
+// The operating-system layer: the one seam through which veskar reaches the
+// system. Everything that touches the clock, the environment, the command
+// tail, files, the console or the keyboard goes through a Platform, so that a
+// test can script all of it (see test_platform.h).
+//
+// The calls are modelled on the small set of system services the program was
+// written against: a version number, a break-checking switch, clock and date,
+// a command tail, an environment block, handle-based file services, the
+// current drive and directory, redirection tests, the console and the
+// keyboard. File services answer as such a system does: a value, or an error
+// code; they never throw. The channel layer (textio/channels.cpp) is the one
+// place that turns an error code into a failure of the run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace veskar {
+
+// What a file service reports when it refuses. Named after the system's
+// extended error codes that the program distinguishes.
+enum class SysError {
+  none,
+  file_not_found,     // the last component does not exist
+  path_not_found,     // a directory on the way does not exist
+  too_many_files,     // no free handle
+  access_denied,      // refused: a read-only file, a directory, no permission
+  invalid_handle,     // the handle is not open
+  invalid_drive,      // the system does not know the drive
+  write_protected,    // the medium may not be written
+  sharing_violation,  // another user holds the file
+  lock_violation,     // a region of the file is locked
+  drive_not_ready,    // no medium in the drive
+  unknown_media,      // the medium is not recognised
+  write_fault,        // the device reports a write fault
+  device_io,          // any other error the device reports
+  general,            // any other error the system reports
+};
+
+// Access right asked of the open-existing service.
+enum class Access { read_only, write_only, read_write };
+
+// Where a position move counts from.
+enum class Origin { start, current, end };
+
+struct Version {
+  int major;
+  int minor;
+};
+
+struct ClockReading {
+  int hour;        // 0 to 23
+  int minute;      // 0 to 59
+  int second;      // 0 to 59
+  int hundredths;  // 0 to 99
+};
+
+struct DateReading {
+  int year;
+  int month;  // 1 to 12
+  int day;    // 1 to 31
+};
+
+// The answer of a file service: a value (a handle, a count, a position) when
+// error is SysError::none.
+struct SysResult {
+  std::int64_t value;
+  SysError error;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // The system's version number, for the start-up check.
+  virtual Version version() = 0;
+  // The break-checking setting: read, and written.
+  virtual bool break_checking() = 0;
+  virtual void set_break_checking(bool on) = 0;
+
+  // The clock now, local time. Each call reads the system anew.
+  virtual ClockReading clock() = 0;
+  // The date today, local time.
+  virtual DateReading date() = 0;
+
+  // The raw command tail as the system hands it over: everything after the
+  // program name. The program skips leading blanks and stops at a CR or NUL.
+  virtual std::string command_tail() = 0;
+  // The environment entries, each "NAME=value", in the system's order.
+  virtual std::vector<std::string> environment() = 0;
+
+  // Handle file services. A path is a qualified path in drive-and-backslash
+  // form ("C:\DIR\NAME.EXT") in the spelling the path text gave it; the
+  // platform maps it onto the host's files.
+  //
+  // Opens an existing file with the access right; value is the handle.
+  virtual SysResult open_existing(const std::string& path, Access access) = 0;
+  // Creates a file with normal attributes (an existing one is cut to zero)
+  // and opens it for reading and writing; value is the handle.
+  virtual SysResult create(const std::string& path) = 0;
+  // Reads up to size bytes at the file position; value is the count, 0 at
+  // the end of the file.
+  virtual SysResult read(int handle, char* buffer, std::size_t size) = 0;
+  // Writes size bytes at the file position; value is the count written.
+  // A count below size means the medium is full; it is not an error.
+  virtual SysResult write(int handle, const char* buffer, std::size_t size) = 0;
+  // Cuts the file at the current file position; value is 0.
+  virtual SysResult truncate_here(int handle) = 0;
+  // Moves the file position; value is the new position from the start.
+  virtual SysResult seek(int handle, std::int64_t offset, Origin origin) = 0;
+  // Closes the handle; value is 0. The handle is free afterwards even when
+  // an error is reported.
+  virtual SysResult close(int handle) = 0;
+  // Whether the handle names a character device rather than a disk file.
+  virtual bool is_character_device(int handle) = 0;
+
+  // The current drive, as its letter in upper case.
+  virtual char current_drive() = 0;
+  // The current directory of a drive, without drive and leading backslash,
+  // components separated by backslashes ("" for the root). error is
+  // invalid_drive for a drive the system does not have.
+  virtual SysError current_directory(char drive, std::string& directory) = 0;
+
+  // Whether standard input, standard output is redirected (not the console).
+  virtual bool stdin_redirected() = 0;
+  virtual bool stdout_redirected() = 0;
+  // Writes bytes to standard output. A failed write is ignored.
+  virtual void console_write(const char* bytes, std::size_t size) = 0;
+  // The display's column count; 80 when there is no display to ask.
+  virtual int display_columns() = 0;
+
+  // A short pause, for the failure report.
+  virtual void pause_briefly() = 0;
+  // Discards keys typed ahead.
+  virtual void discard_typed_keys() = 0;
+  // Waits for one key, without echo.
+  virtual void wait_for_key() = 0;
+
+  // Ends the process with the exit status. The test double records the
+  // status and returns.
+  virtual void end_process(int status) = 0;
+};
+
+}  // namespace veskar

@@ -1,0 +1,64 @@
+// The real operating-system layer, on POSIX.
+//
+// There is one drive, C:, the current drive; its root is the host directory
+// given at construction ("/" for the program). A qualified path names a host
+// file by resolving its components one by one: an entry spelled exactly as
+// the path text spells the component wins; otherwise an entry whose name
+// equals it without regard to case, or equals it once the eight-character dot
+// rule is applied to the entry's name; a component that matches nothing (a
+// file about to be created) keeps the path text's spelling.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace veskar {
+
+class PosixPlatform : public Platform {
+ public:
+  // host_root: the host directory that stands for the root of drive C:.
+  // argc/argv: the process's arguments, for the command tail.
+  PosixPlatform(std::string host_root, int argc, char** argv);
+
+  Version version() override;
+  bool break_checking() override;
+  void set_break_checking(bool on) override;
+  ClockReading clock() override;
+  DateReading date() override;
+  std::string command_tail() override;
+  std::vector<std::string> environment() override;
+
+  SysResult open_existing(const std::string& path, Access access) override;
+  SysResult create(const std::string& path) override;
+  SysResult read(int handle, char* buffer, std::size_t size) override;
+  SysResult write(int handle, const char* buffer, std::size_t size) override;
+  SysResult truncate_here(int handle) override;
+  SysResult seek(int handle, std::int64_t offset, Origin origin) override;
+  SysResult close(int handle) override;
+  bool is_character_device(int handle) override;
+  char current_drive() override;
+  SysError current_directory(char drive, std::string& directory) override;
+
+  bool stdin_redirected() override;
+  bool stdout_redirected() override;
+  void console_write(const char* bytes, std::size_t size) override;
+  int display_columns() override;
+  void pause_briefly() override;
+  void discard_typed_keys() override;
+  void wait_for_key() override;
+  void end_process(int status) override;
+
+  // The host file that a qualified path names, by the rules above; empty
+  // when the path names a drive the system does not have.
+  std::string host_path(const std::string& path) const;
+
+ private:
+  std::string root_;
+  std::string tail_;
+};
+
+// The system error that an errno value stands for.
+SysError sys_error_from_errno(int error_number);
+
+}  // namespace veskar

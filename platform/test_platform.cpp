@@ -1,0 +1,147 @@
+// Test double of the operating-system layer: scripted system, real files.
+#include "platform/test_platform.h"
+
+#include <unistd.h>
+
+namespace veskar {
+
+namespace {
+
+std::string upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return text;
+}
+
+SysResult refused(SysError error) { return SysResult{-1, error}; }
+
+}  // namespace
+
+TestPlatform::TestPlatform(const std::string& drive_root) : PosixPlatform(drive_root, 0, nullptr) {}
+
+void TestPlatform::fail_call(int n, Strike strike, SysError error) {
+  fail_at_ = n;
+  by_op_ = false;
+  strike_ = strike;
+  error_ = error;
+  armed_ = true;
+  persisting_ = false;
+}
+
+void TestPlatform::fail_op(FileOp op, const std::string& path_part, Strike strike, SysError error) {
+  fail_kind_ = op;
+  fail_path_ = upper(path_part);
+  by_op_ = true;
+  strike_ = strike;
+  error_ = error;
+  armed_ = true;
+  persisting_ = false;
+}
+
+std::string TestPlatform::path_of(int handle) const {
+  auto found = handle_paths_.find(handle);
+  return found == handle_paths_.end() ? std::string() : found->second;
+}
+
+TestPlatform::Verdict TestPlatform::next_call(FileOp op, const std::string& path) {
+  ++calls;
+  if (persisting_) {
+    ++failures_struck;
+    return Verdict::error;
+  }
+  if (!armed_) return Verdict::pass;
+  bool chosen = by_op_ ? (op == fail_kind_ && upper(path).find(fail_path_) != std::string::npos) : calls == fail_at_;
+  if (!chosen) return Verdict::pass;
+  armed_ = false;
+  ++failures_struck;
+  if (strike_ == Strike::persistent) persisting_ = true;
+  if (strike_ == Strike::short_write) return op == FileOp::write ? Verdict::short_write : Verdict::pass;
+  return Verdict::error;
+}
+
+Version TestPlatform::version() { return version_reading; }
+bool TestPlatform::break_checking() { return break_on_; }
+void TestPlatform::set_break_checking(bool on) {
+  break_on_ = on;
+  break_log.push_back(on);
+}
+
+ClockReading TestPlatform::clock() {
+  if (clock_readings.empty()) return ClockReading{10, 20, 0, 0};
+  ClockReading reading = clock_readings.front();
+  if (clock_readings.size() > 1) clock_readings.pop_front();
+  return reading;
+}
+
+DateReading TestPlatform::date() { return date_reading; }
+std::string TestPlatform::command_tail() { return tail; }
+std::vector<std::string> TestPlatform::environment() { return environment_entries; }
+
+SysResult TestPlatform::open_existing(const std::string& path, Access access) {
+  if (next_call(FileOp::open_existing, path) == Verdict::error) return refused(error_);
+  SysResult result = PosixPlatform::open_existing(path, access);
+  if (result.error == SysError::none) {
+    open_handles.insert(static_cast<int>(result.value));
+    handle_paths_[static_cast<int>(result.value)] = path;
+  }
+  return result;
+}
+
+SysResult TestPlatform::create(const std::string& path) {
+  if (next_call(FileOp::create, path) == Verdict::error) return refused(error_);
+  SysResult result = PosixPlatform::create(path);
+  if (result.error == SysError::none) {
+    open_handles.insert(static_cast<int>(result.value));
+    handle_paths_[static_cast<int>(result.value)] = path;
+  }
+  return result;
+}
+
+SysResult TestPlatform::read(int handle, char* buffer, std::size_t size) {
+  if (next_call(FileOp::read, path_of(handle)) == Verdict::error) return refused(error_);
+  return PosixPlatform::read(handle, buffer, size);
+}
+
+SysResult TestPlatform::write(int handle, const char* buffer, std::size_t size) {
+  Verdict verdict = next_call(FileOp::write, path_of(handle));
+  if (verdict == Verdict::error) return refused(error_);
+  if (verdict == Verdict::short_write) return PosixPlatform::write(handle, buffer, size / 2);
+  return PosixPlatform::write(handle, buffer, size);
+}
+
+SysResult TestPlatform::truncate_here(int handle) {
+  if (next_call(FileOp::truncate_here, path_of(handle)) == Verdict::error) return refused(error_);
+  return PosixPlatform::truncate_here(handle);
+}
+
+SysResult TestPlatform::seek(int handle, std::int64_t offset, Origin origin) {
+  if (next_call(FileOp::seek, path_of(handle)) == Verdict::error) return refused(error_);
+  return PosixPlatform::seek(handle, offset, origin);
+}
+
+SysResult TestPlatform::close(int handle) {
+  // The handle is free afterwards whatever the answer, as the system's is.
+  Verdict verdict = next_call(FileOp::close, path_of(handle));
+  SysResult result = PosixPlatform::close(handle);
+  open_handles.erase(handle);
+  handle_paths_.erase(handle);
+  if (verdict == Verdict::error) return refused(error_);
+  return result;
+}
+
+SysError TestPlatform::current_directory(char drive, std::string& directory) {
+  if (drive != 'C') return SysError::invalid_drive;
+  directory = current_dir;
+  return SysError::none;
+}
+
+bool TestPlatform::stdin_redirected() { return stdin_is_redirected; }
+bool TestPlatform::stdout_redirected() { return stdout_is_redirected; }
+void TestPlatform::console_write(const char* bytes, std::size_t size) { console.append(bytes, size); }
+int TestPlatform::display_columns() { return columns; }
+void TestPlatform::pause_briefly() { ++pauses; }
+void TestPlatform::discard_typed_keys() { ++discards; }
+void TestPlatform::wait_for_key() { ++keys_waited; }
+void TestPlatform::end_process(int status) { exit_status = status; }
+
+}  // namespace veskar

@@ -1,0 +1,107 @@
+// The test double of the operating-system layer.
+//
+// Files are real files below a temporary drive root (the POSIX layer rooted
+// there); everything else is scripted: clock and date, environment, command
+// tail, version, redirection, display width, the console (captured) and the
+// keyboard (counted). Any single file-service call can be made to fail: the
+// Nth call, or a named operation on a path that contains a given text; as an
+// error that strikes once or persists, or, for a write, as a short write.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/posix_platform.h"
+
+namespace veskar {
+
+// The file services that count as calls for failure injection.
+enum class FileOp { open_existing, create, read, write, truncate_here, seek, close };
+
+// How an injected failure strikes.
+enum class Strike {
+  once,        // the chosen call fails; later calls work
+  persistent,  // the chosen call and every later file-service call fail
+  short_write  // the chosen call, if a write, writes half its bytes (rounded down)
+};
+
+class TestPlatform : public PosixPlatform {
+ public:
+  // drive_root: the host directory that stands for C:\.
+  explicit TestPlatform(const std::string& drive_root);
+
+  // --- script ---
+  Version version_reading{3, 30};
+  std::deque<ClockReading> clock_readings;  // taken in turn; the last one repeats
+  DateReading date_reading{1990, 3, 1};
+  std::string tail;
+  std::vector<std::string> environment_entries;
+  std::string current_dir;  // without drive and leading backslash
+  bool stdin_is_redirected = true;
+  bool stdout_is_redirected = true;
+  int columns = 80;
+
+  // Fails the nth file-service call (counted from 1 over all operations).
+  void fail_call(int n, Strike strike, SysError error = SysError::device_io);
+  // Fails the first call of op on a handle or path whose qualified path
+  // contains path_part (without regard to case).
+  void fail_op(FileOp op, const std::string& path_part, Strike strike, SysError error = SysError::device_io);
+
+  // --- what the run did ---
+  std::string console;          // every byte written to standard output
+  std::vector<bool> break_log;  // every value written to the break setting
+  int pauses = 0;
+  int discards = 0;
+  int keys_waited = 0;
+  int exit_status = -1;  // -1 until end_process
+  int calls = 0;         // file-service calls made
+  int failures_struck = 0;
+  std::set<int> open_handles;  // handles opened and not yet closed
+
+  Version version() override;
+  bool break_checking() override;
+  void set_break_checking(bool on) override;
+  ClockReading clock() override;
+  DateReading date() override;
+  std::string command_tail() override;
+  std::vector<std::string> environment() override;
+
+  SysResult open_existing(const std::string& path, Access access) override;
+  SysResult create(const std::string& path) override;
+  SysResult read(int handle, char* buffer, std::size_t size) override;
+  SysResult write(int handle, const char* buffer, std::size_t size) override;
+  SysResult truncate_here(int handle) override;
+  SysResult seek(int handle, std::int64_t offset, Origin origin) override;
+  SysResult close(int handle) override;
+  SysError current_directory(char drive, std::string& directory) override;
+
+  bool stdin_redirected() override;
+  bool stdout_redirected() override;
+  void console_write(const char* bytes, std::size_t size) override;
+  int display_columns() override;
+  void pause_briefly() override;
+  void discard_typed_keys() override;
+  void wait_for_key() override;
+  void end_process(int status) override;
+
+ private:
+  enum class Verdict { pass, error, short_write };
+  Verdict next_call(FileOp op, const std::string& path);
+  std::string path_of(int handle) const;
+
+  bool break_on_ = true;
+  int fail_at_ = 0;
+  FileOp fail_kind_ = FileOp::read;
+  std::string fail_path_;
+  bool by_op_ = false;
+  Strike strike_ = Strike::once;
+  SysError error_ = SysError::device_io;
+  bool armed_ = false;
+  bool persisting_ = false;
+  std::map<int, std::string> handle_paths_;
+};
+
+}  // namespace veskar

@@ -1,0 +1,334 @@
+// Channels on sequential text files: opening (with the path interpretation
+// and the append scan), reading, writing, flushing and closing.
+#include "textio/channels.h"
+
+#include <cstring>
+
+namespace veskar {
+
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+bool rejected_character(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u < 32 || u >= 127 || std::strchr("\"+,:;<=>[]|*?", c) != nullptr;
+}
+
+bool names_device(const std::string& text) {
+  static const char* const kDevices[] = {"KYBD", "SCRN", "CONS", "COM1", "COM2", "LPT1", "LPT2", "LPT3", "PIPE"};
+  if (text.size() < 5 || text[4] != ':') return false;
+  std::string head = upper_case(text.substr(0, 4));
+  for (const char* device : kDevices)
+    if (head == device) return true;
+  return false;
+}
+
+[[noreturn]] void reject_path() { raise(FailureKind::bad_file_name); }
+
+// Builds the qualified path component by component. components holds the
+// start of each component so far, for "..".
+struct PathBuilder {
+  std::string out;
+  std::vector<std::size_t> components;
+  std::size_t start = 0;  // start of the component in progress
+  bool dot = false;       // the component in progress has had a "."
+
+  void append(char c) {
+    if (out.size() >= kMaxQualifiedPath) reject_path();
+    out += c;
+  }
+  std::string current() const { return out.substr(start); }
+
+  void begin_component() {
+    start = out.size();
+    dot = false;
+  }
+
+  // The component in progress ends at a separator (true) or the end.
+  void end_component(bool separator_follows, char separator) {
+    std::string name = current();
+    if (name == ".") {
+      out.erase(start);
+    } else if (name == "..") {
+      if (components.empty()) reject_path();  // above the root
+      out.erase(components.back());
+      components.pop_back();
+    } else {
+      if (!name.empty()) components.push_back(start);
+      if (separator_follows) append(separator);
+    }
+    begin_component();
+  }
+
+  void add(char c) {
+    if (rejected_character(c)) reject_path();
+    std::string name = current();
+    if (name == "..") reject_path();  // three dots, or ".." and more
+    if (c == '.') {
+      if (dot && name != ".") reject_path();  // a second "." in one component
+      dot = true;
+    } else if (!dot && name.size() == 8) {
+      append('.');  // DOORTIMER becomes DOORTIME.R
+      dot = true;
+    }
+    append(c);
+  }
+};
+
+SysResult must(Io& io, SysResult result, const std::string& where) {
+  (void)io;
+  if (result.error != SysError::none) raise(failure_kind(result.error), where);
+  return result;
+}
+
+// Drops a channel's record; its handle is closed, whatever the answer.
+void release(Io& io, int number) {
+  Channel* channel = io.channels[static_cast<std::size_t>(number)].get();
+  if (channel == nullptr) return;
+  io.os->close(channel->handle);
+  io.channels[static_cast<std::size_t>(number)].reset();
+}
+
+// Writing the buffer: a pending truncation first, then the waiting bytes in
+// one write. A short write releases the channel and fails; other errors leave
+// it open, its bytes still waiting.
+void flush(Io& io, Channel& channel) {
+  if (channel.pending_truncation) {
+    must(io, io.os->truncate_here(channel.handle), channel.qualified_path);
+    channel.pending_truncation = false;
+  }
+  if (channel.position == 0) return;
+  SysResult put = must(io, io.os->write(channel.handle, channel.buffer, channel.position), channel.qualified_path);
+  if (put.value < channel.position) {
+    std::string where = channel.qualified_path;
+    release(io, channel.number);
+    raise(FailureKind::disk_full, where);
+  }
+  channel.position = 0;
+}
+
+// The append scan: new data goes on the first end mark among the last 128
+// bytes, or at the end of the file. The tail is read in one block.
+void append_scan(Io& io, Channel& channel) {
+  const std::string& where = channel.qualified_path;
+  std::int64_t size = must(io, io.os->seek(channel.handle, 0, Origin::end), where).value;
+  if (size == 0) return;
+  std::int64_t start = size > 128 ? size - 128 : 0;
+  must(io, io.os->seek(channel.handle, start, Origin::start), where);
+  std::int64_t wanted = size - start, got = 0;
+  while (got < wanted) {
+    std::int64_t count =
+        must(io, io.os->read(channel.handle, channel.buffer + got, static_cast<std::size_t>(kBufferSize - got)), where)
+            .value;
+    if (count == 0) break;
+    got += count;
+  }
+  const void* mark = std::memchr(channel.buffer, kEndMark, static_cast<std::size_t>(got));
+  if (mark != nullptr) {
+    std::int64_t offset = static_cast<const char*>(mark) - channel.buffer;
+    must(io, io.os->seek(channel.handle, start + offset, Origin::start), where);
+  }
+  channel.position = 0;
+  channel.input_count = 0;
+}
+
+// Opens the file behind a fresh channel record, creating it where the mode
+// allows; the system's answers decide as the rules of opening say.
+int open_file(Io& io, const std::string& spelled, const std::string& where, Mode mode) {
+  Access access = mode == Mode::input ? Access::read_only : mode == Mode::output ? Access::write_only : Access::read_write;
+  SysResult opened = io.os->open_existing(spelled, access);
+  if (opened.error == SysError::none) return static_cast<int>(opened.value);
+  if (opened.error != SysError::file_not_found || mode == Mode::input) raise(failure_kind(opened.error), where);
+  SysResult created = must(io, io.os->create(spelled), where);
+  must(io, io.os->close(static_cast<int>(created.value)), where);
+  return static_cast<int>(must(io, io.os->open_existing(spelled, access), where).value);
+}
+
+}  // namespace
+
+std::string upper_case(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return text;
+}
+
+std::string qualify_path(Io& io, const std::string& text) {
+  PathBuilder path;
+  std::size_t at = 0;
+  // Drive.
+  char drive = io.os->current_drive();
+  if (text.size() >= 2 && text[1] == ':') {
+    drive = upper_case(text.substr(0, 1))[0];
+    at = 2;
+  }
+  path.append(drive);
+  path.append(':');
+  // Directory: the current directory of the drive unless the rest is rooted.
+  if (at == text.size() || !is_separator(text[at])) {
+    std::string directory;
+    SysError error = io.os->current_directory(drive, directory);
+    if (error != SysError::none) raise(FailureKind::device_unavailable);
+    path.append('\\');
+    path.begin_component();
+    for (char c : directory) {
+      if (is_separator(c)) {
+        path.end_component(true, c);
+      } else {
+        path.append(c);
+      }
+    }
+    if (!path.current().empty()) path.end_component(true, '\\');
+  }
+  // The rest of the path text, character by character.
+  path.begin_component();
+  for (; at < text.size(); ++at) {
+    char c = text[at];
+    if (is_separator(c)) {
+      path.end_component(true, c);
+    } else {
+      path.add(c);
+    }
+  }
+  path.end_component(false, '\\');
+  return path.out;
+}
+
+Channel* find_channel(Io& io, int number) {
+  if (number < 1 || number > 255) return nullptr;
+  return io.channels[static_cast<std::size_t>(number)].get();
+}
+
+void open_channel(Io& io, const std::string& path, int number, Mode mode) {
+  if (path.empty() || names_device(path)) raise(FailureKind::bad_file_name);
+  std::string spelled = qualify_path(io, path);
+  std::string qualified = upper_case(spelled);
+  if (number < 1 || number > 255) raise(FailureKind::bad_channel_number);
+  if (find_channel(io, number) != nullptr) raise(FailureKind::channel_already_open);
+  if (mode != Mode::input) {
+    for (int other = 1; other <= 255; ++other) {
+      Channel* open = find_channel(io, other);
+      if (open != nullptr && open->qualified_path == qualified) raise(FailureKind::file_already_open, qualified);
+    }
+  }
+  auto channel = std::make_unique<Channel>();
+  channel->number = static_cast<std::uint8_t>(number);
+  channel->mode = mode;
+  channel->qualified_path = qualified;
+  channel->handle = open_file(io, spelled, qualified, mode);
+  channel->more_data = true;
+  channel->character_device = io.os->is_character_device(channel->handle);
+  Channel& opened = *channel;
+  io.channels[static_cast<std::size_t>(number)] = std::move(channel);
+  if (opened.character_device) return;  // a device is neither cut nor scanned
+  if (mode == Mode::output) opened.pending_truncation = true;
+  if (mode == Mode::append) {
+    try {
+      append_scan(io, opened);
+    } catch (const Failure&) {
+      release(io, number);  // the number stays free
+      throw;
+    }
+  }
+}
+
+void close_channel(Io& io, int number) {
+  Channel* channel = find_channel(io, number);
+  if (channel == nullptr) return;
+  if (channel->mode != Mode::input) {
+    try {
+      flush(io, *channel);
+    } catch (const Failure&) {
+      release(io, number);
+      throw;
+    }
+  }
+  std::string where = channel->qualified_path;
+  SysResult closed = io.os->close(channel->handle);
+  io.channels[static_cast<std::size_t>(number)].reset();
+  if (closed.error != SysError::none) raise(failure_kind(closed.error), where);
+}
+
+void close_all_channels(Io& io) {
+  for (int number = 1; number <= 255; ++number) close_channel(io, number);
+}
+
+void release_all_channels(Io& io) {
+  for (int number = 1; number <= 255; ++number) release(io, number);
+}
+
+int read_byte(Io& io, int number) {
+  Channel* channel = find_channel(io, number);
+  if (channel == nullptr) raise(FailureKind::bad_channel_number);
+  if (!channel->more_data) return kEndOfData;
+  if (channel->position == channel->input_count) {
+    SysResult got = must(io, io.os->read(channel->handle, channel->buffer, kBufferSize), channel->qualified_path);
+    if (got.value == 0) {
+      channel->more_data = false;
+      return kEndOfData;
+    }
+    channel->input_count = static_cast<std::uint16_t>(got.value);
+    channel->position = 0;
+  }
+  unsigned char byte = static_cast<unsigned char>(channel->buffer[channel->position++]);
+  if (byte == kEndMark) {
+    --channel->position;
+    channel->more_data = false;
+    return kEndOfData;
+  }
+  return byte;
+}
+
+void put_back(Io& io, int number) {
+  Channel* channel = find_channel(io, number);
+  if (channel != nullptr && channel->position > 0) --channel->position;
+}
+
+void write_byte(Io& io, int number, char byte) {
+  Channel* channel = find_channel(io, number);
+  if (channel == nullptr) raise(FailureKind::bad_channel_number);
+  if (channel->position == kBufferSize) flush(io, *channel);
+  channel->buffer[channel->position++] = byte;
+  if (byte == '\r') {
+    channel->column = 0;
+  } else if (static_cast<unsigned char>(byte) >= 32) {
+    ++channel->column;  // wraps modulo 256
+  }
+}
+
+FailureKind failure_kind(SysError error) {
+  switch (error) {
+    case SysError::file_not_found: return FailureKind::file_not_found;
+    case SysError::path_not_found: return FailureKind::path_not_found;
+    case SysError::too_many_files: return FailureKind::too_many_files;
+    case SysError::access_denied: return FailureKind::access_denied;
+    case SysError::invalid_drive: return FailureKind::device_unavailable;
+    case SysError::write_protected:
+    case SysError::sharing_violation:
+    case SysError::lock_violation: return FailureKind::permission_denied;
+    case SysError::drive_not_ready: return FailureKind::disk_not_ready;
+    case SysError::unknown_media: return FailureKind::disk_media;
+    case SysError::write_fault: return FailureKind::device_fault;
+    case SysError::device_io: return FailureKind::device_io;
+    case SysError::none:
+    case SysError::invalid_handle:
+    case SysError::general: break;
+  }
+  return FailureKind::path_file_access;
+}
+
+const char* failure_message(FailureKind kind) {
+  switch (kind) {
+    case FailureKind::disk_full: return "Disk full";
+    case FailureKind::permission_denied:
+    case FailureKind::access_denied: return "Permission denied";
+    case FailureKind::disk_not_ready: return "Disk not ready";
+    case FailureKind::disk_media: return "Disk-media error";
+    case FailureKind::device_unavailable: return "Device unavailable";
+    case FailureKind::device_fault: return "Device fault";
+    case FailureKind::device_io: return "Device I/O error";
+    default: return "Path/File access error";
+  }
+}
+
+}  // namespace veskar

@@ -1,0 +1,52 @@
+// Sequential text files through numbered channels.
+//
+// A channel is one open file in input, output or append mode with a 512-byte
+// buffer and a column count. Input stops at the end mark (byte 26). Output
+// mode cuts the file when the buffer first goes out; append mode resumes at
+// the first end mark among the file's last 128 bytes, or at its end. The
+// buffer goes out only when a byte arrives for a full buffer and when the
+// channel closes; the end of every run closes all channels.
+#pragma once
+
+#include <string>
+
+#include "textio/failure.h"
+#include "textio/io.h"
+
+namespace veskar {
+
+constexpr int kEndOfData = -1;
+constexpr char kEndMark = 26;
+constexpr std::size_t kMaxQualifiedPath = 129;
+
+// The qualified path of a path text in the spelling the text gave it:
+// drive, colon, the directories and the name. Letters upper-cased give the
+// qualified path proper. Raises bad_file_name for a rejected path and
+// device_unavailable for a drive the system does not have.
+std::string qualify_path(Io& io, const std::string& text);
+std::string upper_case(std::string text);
+
+void open_channel(Io& io, const std::string& path, int number, Mode mode);
+// A number that is not open is ignored.
+void close_channel(Io& io, int number);
+// Closes every open channel, writing out what each buffer holds.
+void close_all_channels(Io& io);
+// Drops every open channel without writing its buffer (the process is
+// ending after a failure that could not be handled).
+void release_all_channels(Io& io);
+
+// A byte of an input-mode channel (0 to 255), or kEndOfData.
+int read_byte(Io& io, int number);
+// Returns the byte just read; the next read yields it again.
+void put_back(Io& io, int number);
+// Stores a byte for an output- or append-mode channel.
+void write_byte(Io& io, int number, char byte);
+
+// The open channel under a number, or nullptr.
+Channel* find_channel(Io& io, int number);
+
+FailureKind failure_kind(SysError error);
+// The failure report's text for a failure of writing out or closing a file.
+const char* failure_message(FailureKind kind);
+
+}  // namespace veskar

@@ -1,0 +1,244 @@
+// Clock, command and value conversions.
+#include "textio/convert.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "textio/failure.h"
+
+namespace veskar {
+
+namespace {
+
+void two_digits(std::string& out, int value) {
+  out += static_cast<char>('0' + value / 10 % 10);
+  out += static_cast<char>('0' + value % 10);
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// Powers of ten up to 10^27 are exact in a 64-bit significand.
+long double power_of_ten(int exponent) {
+  long double result = 1.0L;
+  int magnitude = exponent < 0 ? -exponent : exponent;
+  if (magnitude <= 27) {
+    for (int i = 0; i < magnitude; ++i) result *= 10.0L;
+  } else {
+    result = std::pow(10.0L, static_cast<long double>(magnitude));
+  }
+  return exponent < 0 ? 1.0L / result : result;
+}
+
+// The prefixed form after the ampersand: &H hexadecimal, &O octal, & octal.
+double parse_prefixed(const std::string& s, std::size_t i) {
+  int base = 8;
+  if (i < s.size() && upper(s[i]) == 'H') {
+    base = 16;
+    ++i;
+  } else if (i < s.size() && upper(s[i]) == 'O') {
+    ++i;
+  }
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    negative = s[i] == '-';
+    ++i;
+  }
+  std::uint32_t magnitude = 0;  // digits beyond 32 bits wrap around
+  for (; i < s.size(); ++i) {
+    char c = upper(s[i]);
+    int digit = is_digit(c) ? c - '0' : (base == 16 && c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+    if (digit < 0 || digit >= base) break;
+    magnitude = magnitude * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);
+  }
+  std::uint32_t bits = negative ? 0u - magnitude : magnitude;
+  char mark = i < s.size() ? s[i] : '\0';
+  std::int64_t with_sign = negative ? -static_cast<std::int64_t>(magnitude) : magnitude;
+  if (mark == '%' && (with_sign < -32768 || with_sign > 65535)) raise(FailureKind::type_mark);
+  if (mark == '&' && (with_sign < INT32_MIN || with_sign > INT32_MAX)) raise(FailureKind::type_mark);
+  if ((bits >> 16) == 0 && mark != '&') return static_cast<std::int16_t>(static_cast<std::uint16_t>(bits));
+  return static_cast<std::int32_t>(bits);
+}
+
+}  // namespace
+
+std::string time_text(Platform& os) {
+  ClockReading now = os.clock();
+  int hour = now.hour, minute = now.minute, second = now.second;
+  if (now.hundredths >= 50 && ++second == 60) {
+    second = 0;
+    if (++minute == 60) {
+      minute = 0;
+      ++hour;
+    }
+  }
+  std::string text;
+  two_digits(text, hour);
+  text += ':';
+  two_digits(text, minute);
+  text += ':';
+  two_digits(text, second);
+  return text;
+}
+
+std::string date_text(Platform& os) {
+  DateReading today = os.date();
+  std::string text;
+  two_digits(text, today.month);
+  text += '-';
+  two_digits(text, today.day);
+  text += '-';
+  two_digits(text, today.year / 100);
+  two_digits(text, today.year % 100);
+  return text;
+}
+
+std::string command_tail(Platform& os) {
+  std::string raw = os.command_tail();
+  std::size_t i = 0;
+  while (i < raw.size() && raw[i] == ' ') ++i;
+  std::string tail;
+  for (; i < raw.size() && raw[i] != '\r' && raw[i] != '\0'; ++i) tail += upper(raw[i]);
+  if (tail.size() > kMaxText) raise(FailureKind::text_space);
+  return tail;
+}
+
+std::string environment_lookup(Platform& os, const std::string& name) {
+  if (name.empty() || name.find_first_of(" =") != std::string::npos) raise(FailureKind::argument);
+  for (const std::string& entry : os.environment()) {
+    if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=')
+      return entry.substr(name.size() + 1);
+  }
+  return std::string();
+}
+
+double number_parse(const std::string& s) {
+  std::size_t i = 0;
+  // Step 1: blanks, tabs and line feeds at the start.
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n')) ++i;
+  // Step 2: the prefixed form.
+  if (i < s.size() && s[i] == '&') return parse_prefixed(s, i + 1);
+
+  // Decimal form: white space is passed over wherever it stands.
+  auto peek = [&]() -> char {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+    return i < s.size() ? s[i] : '\0';
+  };
+  auto at_end = [&]() { return i >= s.size(); };
+
+  // Step 3: sign.
+  bool negative = false;
+  char c = peek();
+  if (!at_end() && (c == '+' || c == '-')) {
+    negative = c == '-';
+    ++i;
+  }
+
+  // Step 4: mantissa.
+  std::string digits;  // every mantissa digit, in order
+  int before_point = -1;
+  bool point = false;
+  bool ended = false;  // a second point with no digit before it ends the number
+  for (;;) {
+    c = peek();
+    if (at_end()) break;
+    if (is_digit(c)) {
+      digits += c;
+      ++i;
+    } else if (c == '.' && !point) {
+      point = true;
+      before_point = static_cast<int>(digits.size());
+      ++i;
+    } else if (c == '.') {
+      if (digits.empty()) {
+        ++i;  // passed over; the number ends after it
+        ended = true;
+      }
+      break;
+    } else {
+      break;
+    }
+  }
+  if (!point) before_point = static_cast<int>(digits.size());
+
+  // Step 5: exponent.
+  bool exponent_letter = false;
+  int exponent = 0;
+  c = ended ? '\0' : peek();
+  if (!ended && !at_end() && (upper(c) == 'E' || upper(c) == 'D')) {
+    exponent_letter = true;
+    ++i;
+    bool exponent_negative = false;
+    c = peek();
+    if (!at_end() && (c == '+' || c == '-')) {
+      exponent_negative = c == '-';
+      ++i;
+    }
+    for (c = peek(); !at_end() && is_digit(c); c = peek()) {
+      exponent = exponent * 10 + (c - '0');
+      if (exponent > 32767) exponent = 32767;
+      ++i;
+    }
+    if (exponent_negative) exponent = -exponent;
+  }
+  if (!ended) peek();  // the number ends at the next character that is not white space
+
+  // Step 6: value, from 18 significant digits scaled in extended precision.
+  double value = 0.0;
+  std::size_t first = digits.find_first_not_of('0');
+  if (first != std::string::npos) {
+    std::uint64_t significand = 0;
+    for (std::size_t k = 0; k < 18; ++k) {
+      std::size_t at = first + k;
+      significand = significand * 10 + static_cast<std::uint64_t>(at < digits.size() ? digits[at] - '0' : 0);
+    }
+    int scale = before_point - static_cast<int>(first) - 18 + exponent;
+    long double product = static_cast<long double>(significand) * power_of_ten(scale);
+    // Step 7: too large for a double.
+    if (!(product < static_cast<long double>(DBL_MAX))) raise(FailureKind::overflow);
+    value = static_cast<double>(product);
+    // Step 8: sign.
+    if (negative) value = -value;
+  }
+
+  // Step 10: type mark, with nothing skipped.
+  if (!at_end()) {
+    bool whole = !digits.empty() && !point && !exponent_letter;
+    if (s[i] == '%' && !(whole && value >= -32768.0 && value <= 32767.0)) raise(FailureKind::type_mark);
+    if (s[i] == '&' && !(whole && value >= -2147483648.0 && value <= 2147483647.0)) raise(FailureKind::type_mark);
+  }
+  return value;
+}
+
+std::int16_t integer_round(double number) {
+  double rounded = std::nearbyint(number);  // the default rounding: halfway to even
+  if (!(rounded >= -32768.0 && rounded <= 32767.0)) raise(FailureKind::overflow);
+  return static_cast<std::int16_t>(rounded);
+}
+
+std::string first_chars(const std::string& text, int n) {
+  if (n < 0) raise(FailureKind::argument);
+  return text.substr(0, static_cast<std::size_t>(n));
+}
+
+std::string chars_from(const std::string& text, int p, int n) {
+  if (n < 0) raise(FailureKind::argument);
+  if (p < 1) raise(FailureKind::argument);
+  if (static_cast<std::size_t>(p) > text.size()) return std::string();
+  return text.substr(static_cast<std::size_t>(p - 1), static_cast<std::size_t>(n));
+}
+
+int position_search(const std::string& container, const std::string& pattern) {
+  if (container.empty()) return 0;
+  if (pattern.empty()) return 1;
+  std::size_t at = container.find(pattern);
+  return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+std::string concat(const std::string& first, const std::string& second) {
+  if (first.size() + second.size() > kMaxText) raise(FailureKind::argument);
+  return first + second;
+}
+
+}  // namespace veskar

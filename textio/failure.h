@@ -1,0 +1,47 @@
+// The one failure type of the program. Every operation that cannot do its
+// job raises a Failure carrying what went wrong; only the run driver's
+// failure trap catches it. No operation reports a failure by its result.
+#pragma once
+
+#include <string>
+
+namespace veskar {
+
+enum class FailureKind {
+  // Conversions.
+  argument,    // an argument outside its allowed range
+  overflow,    // a number that does not fit its destination
+  type_mark,   // a type mark that the number before it does not satisfy
+  text_space,  // no room for a new text (or a field text too long)
+  // Channels and field reading.
+  bad_file_name,         // empty or rejected path, or a device name
+  bad_channel_number,    // outside 1 to 255, or not open where it must be
+  channel_already_open,  // the number is taken
+  bad_file_mode,         // input operation on an output channel or the reverse
+  file_already_open,     // another channel writes the same file
+  input_past_end,        // the data ended before a field
+  // What the system reported.
+  file_not_found,
+  path_not_found,
+  too_many_files,
+  access_denied,
+  disk_full,           // fewer bytes written than asked
+  permission_denied,   // write-protected medium, sharing or lock violation
+  path_file_access,    // any other error of the write or close service
+  disk_not_ready,
+  disk_media,
+  device_unavailable,  // the system does not know the drive
+  device_fault,        // the device reports a write fault
+  device_io,           // any other error the device reports
+};
+
+struct Failure {
+  FailureKind kind;
+  std::string where;  // the qualified path of the file, when a file failed
+};
+
+[[noreturn]] inline void raise(FailureKind kind, std::string where = std::string()) {
+  throw Failure{kind, std::move(where)};
+}
+
+}  // namespace veskar

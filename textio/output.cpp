@@ -1,0 +1,164 @@
+// Output items, column advances and the console.
+#include "textio/output.h"
+
+#include "textio/channels.h"
+#include "textio/failure.h"
+
+namespace veskar {
+
+namespace {
+
+std::string magnitude_digits(std::int16_t value) {
+  int magnitude = value < 0 ? -static_cast<int>(value) : value;
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + magnitude % 10));
+    magnitude /= 10;
+  } while (magnitude > 0);
+  return digits;
+}
+
+void put(Io& io, char c) {
+  if (io.out_channel == 0) {
+    console_put(io, c);
+  } else {
+    write_byte(io, io.out_channel, c);
+  }
+}
+
+void put_text(Io& io, const std::string& text) {
+  for (char c : text) put(io, c);
+}
+
+void line_end(Io& io) {
+  if (io.out_channel == 0) {
+    console_line_end(io);
+  } else {
+    write_byte(io, io.out_channel, '\r');
+    write_byte(io, io.out_channel, '\n');
+  }
+}
+
+void end_sequence(Io& io) {
+  io.out_channel = 0;
+  io.delimited = false;
+}
+
+// Display form, on the console: an item that does not fit in the rest of the
+// line starts a new one, unless the line is empty.
+void fit(Io& io, std::size_t length) {
+  if (io.out_channel != 0) return;
+  int column = io.console.column;
+  int room = io.console.width - column;
+  if (column != 0 && (room < 0 || length > static_cast<std::size_t>(room))) console_line_end(io);
+}
+
+void display_item(Io& io, const std::string& characters, bool last) {
+  fit(io, characters.size());
+  put_text(io, characters);
+  if (last) {
+    line_end(io);
+    end_sequence(io);
+  }
+}
+
+void delimited_item(Io& io, const std::string& characters, bool last) {
+  put_text(io, characters);
+  if (last) {
+    line_end(io);
+    end_sequence(io);
+  } else {
+    put(io, ',');
+  }
+}
+
+}  // namespace
+
+void console_start(Io& io) {
+  io.console.display = !io.os->stdout_redirected();
+  io.console.width = io.os->display_columns();
+  if (io.console.width < 1) io.console.width = 80;
+  io.console.column = 0;
+}
+
+void console_flush(Io& io) {
+  if (io.console.pending.empty()) return;
+  io.os->console_write(io.console.pending.data(), io.console.pending.size());
+  io.console.pending.clear();
+}
+
+void console_put(Io& io, char c) {
+  Console& console = io.console;
+  if (console.display) {
+    // A code 0 character takes one blank cell; past the last column the
+    // cursor goes on at column 1 of the next line.
+    console.pending += c == '\0' ? ' ' : c;
+    if (++console.column >= console.width) console.column = 0;
+  } else {
+    if (c == '\0') return;  // written nowhere, counted nowhere
+    console.pending += c;
+    ++console.column;
+  }
+}
+
+void console_line_end(Io& io) {
+  io.console.pending += "\r\n";
+  io.console.column = 0;
+  console_flush(io);
+}
+
+void select_channel(Io& io, int number) {
+  Channel* channel = find_channel(io, number);
+  if (channel == nullptr) raise(FailureKind::bad_channel_number);
+  if (channel->mode == Mode::input) raise(FailureKind::bad_file_mode);
+  io.out_channel = number;
+}
+
+void select_delimited(Io& io) { io.delimited = true; }
+
+void text_item(Io& io, const std::string& text, bool last) {
+  if (io.delimited) {
+    delimited_item(io, "\"" + text + "\"", last);
+  } else {
+    display_item(io, text, last);
+  }
+}
+
+void integer_item(Io& io, std::int16_t value, bool last) {
+  if (io.delimited) {
+    delimited_item(io, integer_delimited_text(value), last);
+  } else {
+    display_item(io, integer_display_text(value), last);
+  }
+}
+
+void column_advance(Io& io, int n) {
+  int target = n < 1 ? 0 : n - 1;
+  target %= line_width(io, io.out_channel);
+  int column = column_count(io, io.out_channel);
+  if (column > target) {
+    line_end(io);
+    column = 0;
+  }
+  for (; column < target; ++column) put(io, ' ');
+}
+
+int column_count(Io& io, int destination) {
+  if (destination == 0) return io.console.column;
+  Channel* channel = find_channel(io, destination);
+  return channel == nullptr ? 0 : channel->column;
+}
+
+int line_width(Io& io, int destination) {
+  if (destination == 0) return io.console.width;
+  Channel* channel = find_channel(io, destination);
+  return channel == nullptr ? 255 : channel->line_width;
+}
+
+std::string integer_display_text(std::int16_t value) {
+  return (value < 0 ? "-" : " ") + magnitude_digits(value) + " ";
+}
+
+std::string integer_delimited_text(std::int16_t value) { return (value < 0 ? "-" : "") + magnitude_digits(value); }
+
+}  // namespace veskar
