@@ -76,8 +76,8 @@ struct PathBuilder {
   }
 };
 
-SysResult must(Io& io, SysResult result, const std::string& where) {
-  (void)io;
+// The one place where a system error becomes a failure of the run.
+SysResult must(SysResult result, const std::string& where) {
   if (result.error != SysError::none) raise(failure_kind(result.error), where);
   return result;
 }
@@ -95,11 +95,11 @@ void release(Io& io, int number) {
 // it open, its bytes still waiting.
 void flush(Io& io, Channel& channel) {
   if (channel.pending_truncation) {
-    must(io, io.os->truncate_here(channel.handle), channel.qualified_path);
+    must(io.os->truncate_here(channel.handle), channel.qualified_path);
     channel.pending_truncation = false;
   }
   if (channel.position == 0) return;
-  SysResult put = must(io, io.os->write(channel.handle, channel.buffer, channel.position), channel.qualified_path);
+  SysResult put = must(io.os->write(channel.handle, channel.buffer, channel.position), channel.qualified_path);
   if (put.value < channel.position) {
     std::string where = channel.qualified_path;
     release(io, channel.number);
@@ -112,14 +112,14 @@ void flush(Io& io, Channel& channel) {
 // bytes, or at the end of the file. The tail is read in one block.
 void append_scan(Io& io, Channel& channel) {
   const std::string& where = channel.qualified_path;
-  std::int64_t size = must(io, io.os->seek(channel.handle, 0, Origin::end), where).value;
+  std::int64_t size = must(io.os->seek(channel.handle, 0, Origin::end), where).value;
   if (size == 0) return;
   std::int64_t start = size > 128 ? size - 128 : 0;
-  must(io, io.os->seek(channel.handle, start, Origin::start), where);
+  must(io.os->seek(channel.handle, start, Origin::start), where);
   std::int64_t wanted = size - start, got = 0;
   while (got < wanted) {
     std::int64_t count =
-        must(io, io.os->read(channel.handle, channel.buffer + got, static_cast<std::size_t>(kBufferSize - got)), where)
+        must(io.os->read(channel.handle, channel.buffer + got, static_cast<std::size_t>(kBufferSize - got)), where)
             .value;
     if (count == 0) break;
     got += count;
@@ -127,7 +127,7 @@ void append_scan(Io& io, Channel& channel) {
   const void* mark = std::memchr(channel.buffer, kEndMark, static_cast<std::size_t>(got));
   if (mark != nullptr) {
     std::int64_t offset = static_cast<const char*>(mark) - channel.buffer;
-    must(io, io.os->seek(channel.handle, start + offset, Origin::start), where);
+    must(io.os->seek(channel.handle, start + offset, Origin::start), where);
   }
   channel.position = 0;
   channel.input_count = 0;
@@ -140,9 +140,9 @@ int open_file(Io& io, const std::string& spelled, const std::string& where, Mode
   SysResult opened = io.os->open_existing(spelled, access);
   if (opened.error == SysError::none) return static_cast<int>(opened.value);
   if (opened.error != SysError::file_not_found || mode == Mode::input) raise(failure_kind(opened.error), where);
-  SysResult created = must(io, io.os->create(spelled), where);
-  must(io, io.os->close(static_cast<int>(created.value)), where);
-  return static_cast<int>(must(io, io.os->open_existing(spelled, access), where).value);
+  SysResult created = must(io.os->create(spelled), where);
+  must(io.os->close(static_cast<int>(created.value)), where);
+  return static_cast<int>(must(io.os->open_existing(spelled, access), where).value);
 }
 
 }  // namespace
@@ -262,7 +262,7 @@ int read_byte(Io& io, int number) {
   if (channel == nullptr) raise(FailureKind::bad_channel_number);
   if (!channel->more_data) return kEndOfData;
   if (channel->position == channel->input_count) {
-    SysResult got = must(io, io.os->read(channel->handle, channel->buffer, kBufferSize), channel->qualified_path);
+    SysResult got = must(io.os->read(channel->handle, channel->buffer, kBufferSize), channel->qualified_path);
     if (got.value == 0) {
       channel->more_data = false;
       return kEndOfData;

@@ -241,4 +241,9 @@ std::string concat(const std::string& first, const std::string& second) {
   return first + second;
 }
 
+void append_text(std::string& text, const std::string& more) {
+  if (text.size() + more.size() > kMaxText) raise(FailureKind::argument);
+  text += more;
+}
+
 }  // namespace veskar

@@ -39,6 +39,8 @@ int position_search(const std::string& container, const std::string& pattern);
 inline int text_length(const std::string& text) { return static_cast<int>(text.size()); }
 // first followed by second (argument above 32,767 characters).
 std::string concat(const std::string& first, const std::string& second);
+// Concatenation in place: more is added to the end of text.
+void append_text(std::string& text, const std::string& more);
 inline bool text_equal(const std::string& first, const std::string& second) { return first == second; }
 
 }  // namespace veskar

@@ -8,14 +8,22 @@ namespace veskar {
 
 namespace {
 
-std::string magnitude_digits(std::int16_t value) {
+// The sign (when wanted) and the digits of the magnitude, without leading
+// zeros.
+std::string signed_digits(std::int16_t value, char positive_sign) {
+  char digits[8];
+  int at = 8;
   int magnitude = value < 0 ? -static_cast<int>(value) : value;
-  std::string digits;
   do {
-    digits.insert(digits.begin(), static_cast<char>('0' + magnitude % 10));
+    digits[--at] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude > 0);
-  return digits;
+  if (value < 0) {
+    digits[--at] = '-';
+  } else if (positive_sign != '\0') {
+    digits[--at] = positive_sign;
+  }
+  return std::string(digits + at, digits + 8);
 }
 
 void put(Io& io, char c) {
@@ -155,10 +163,8 @@ int line_width(Io& io, int destination) {
   return channel == nullptr ? 255 : channel->line_width;
 }
 
-std::string integer_display_text(std::int16_t value) {
-  return (value < 0 ? "-" : " ") + magnitude_digits(value) + " ";
-}
+std::string integer_display_text(std::int16_t value) { return signed_digits(value, ' ') + ' '; }
 
-std::string integer_delimited_text(std::int16_t value) { return (value < 0 ? "-" : "") + magnitude_digits(value); }
+std::string integer_delimited_text(std::int16_t value) { return signed_digits(value, '\0'); }
 
 }  // namespace veskar

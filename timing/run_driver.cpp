@@ -1,0 +1,125 @@
+// The run driver: the whole control flow of one run, from the start-up
+// check to the exit. It reads the clock, builds the four paths, reads the
+// date, the clock again and the command tail, picks start or finish mode and
+// hands over to the steps of that mode. Every failure after the trap is
+// armed ends the run quietly through the end of the run; a failure while the
+// end of the run closes the channels is shown in a failure report.
+#include "textio/channels.h"
+#include "textio/convert.h"
+#include "textio/output.h"
+#include "timing/door_timing.h"
+
+namespace veskar {
+
+namespace {
+
+const char kInfoName[] = "\\veskar.bbs";
+const char kLogName[] = "\\veskar.log";
+const char kStartName[] = "\\veskar.tmp";
+const char kDataName[] = "\\veskar.dat";
+
+// Steps 1 to 4: the first clock reading and the minute of day. They run
+// before the trap is armed; a well-formed time text cannot make them fail.
+void read_first_clock(Io& io, RunValues& run) {
+  run.first_time_text = time_text(*io.os);
+  run.clock_hour = integer_round(number_parse(first_chars(run.first_time_text, 2)));
+  run.clock_minute = integer_round(number_parse(chars_from(run.first_time_text, 4, 2)));
+  run.minute_of_day = static_cast<std::int16_t>(60 * run.clock_hour + run.clock_minute);
+}
+
+// Steps 6 to 15, under the failure trap.
+void run_mode(Io& io, RunValues& run) {
+  Platform& os = *io.os;
+  run.home_directory = environment_lookup(os, "VKPATH");
+  run.info_path = concat(run.home_directory, kInfoName);
+  run.log_path = concat(run.home_directory, kLogName);
+  run.start_path = concat(run.home_directory, kStartName);
+  run.data_path = concat(run.home_directory, kDataName);
+  run.date_text = date_text(os);
+  run.second_time_text = time_text(os);
+  run.current_time_text = first_chars(run.second_time_text, 5);
+  run.command_tail = command_tail(os);
+  // Only its failure matters: a tail whose number does not round into 16
+  // bits ends the run here, before any file is opened.
+  run.door_number = integer_round(number_parse(run.command_tail));
+
+  if (text_equal(run.command_tail, "")) {
+    write_start_record(io, run.start_path, run.current_time_text, run.minute_of_day);
+    return;
+  }
+  open_channel(io, run.info_path, kInfoChannel, Mode::input);  // F1
+  open_channel(io, run.log_path, kLogChannel, Mode::append);   // F2
+  read_start_record(io, run, run.start_path);                  // F3
+  read_first_field(io, run);                                   // F4
+  work_out_door_and_minutes(run);                              // F5
+  write_usage_log_line(io, run);                               // F6
+  write_usage_data_record(io, run);                            // F7
+  show_console_report(io, run.elapsed_minutes, run.door_number);  // F8
+}
+
+void console_text(Io& io, const std::string& text) {
+  for (char c : text) console_put(io, c);
+}
+
+// A failure that the end of the run could not write out: its message and
+// where it struck, then, at a console that a person watches, a key wait.
+void failure_report(Io& io, const Failure& failure) {
+  console_line_end(io);
+  console_text(io, failure_message(failure.kind));
+  if (!failure.where.empty()) console_text(io, " while closing " + failure.where);
+  console_line_end(io);
+  if (io.os->stdin_redirected() || io.os->stdout_redirected()) return;
+  console_line_end(io);
+  console_text(io, "Hit any key to return to system");
+  console_flush(io);
+  io.os->pause_briefly();
+  io.os->discard_typed_keys();
+  io.os->wait_for_key();
+  console_line_end(io);
+}
+
+}  // namespace
+
+void run_program(Platform& os) {
+  // Start-up.
+  Version version = os.version();
+  if (version.major < 2) {
+    os.end_process(0);
+    return;
+  }
+  if (version.major == 2 && version.minor < 10) {
+    static const char kMessage[] = "\r\nRequires DOS 2.10 or later";
+    os.console_write(kMessage, sizeof kMessage - 1);
+    os.end_process(0);
+    return;
+  }
+  bool saved_break = os.break_checking();
+  os.set_break_checking(false);
+
+  Io io(os);
+  console_start(io);
+  RunValues run;
+  read_first_clock(io, run);
+
+  // Step 5: the failure trap, armed through both modes.
+  try {
+    run_mode(io, run);
+  } catch (const Failure&) {
+    // The failing step is abandoned where it stands; the run ends quietly.
+  }
+
+  // E1: close all channels, which writes out what a failure left in a
+  // buffer. A failure here is no longer caught by the trap.
+  try {
+    close_all_channels(io);
+  } catch (const Failure& failure) {
+    failure_report(io, failure);
+    release_all_channels(io);
+  }
+  // E2, E3.
+  os.set_break_checking(saved_break);
+  console_flush(io);
+  os.end_process(0);
+}
+
+}  // namespace veskar
