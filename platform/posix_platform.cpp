@@ -29,16 +29,16 @@ struct ErrnoRow {
 };
 
 constexpr ErrnoRow kErrnoTable[] = {
-    {ENOENT, SysError::file_not_found},     {ENOTDIR, SysError::path_not_found},
+    {ENOENT, SysError::file_not_found},       {ENOTDIR, SysError::path_not_found},
     {ENAMETOOLONG, SysError::path_not_found}, {ELOOP, SysError::path_not_found},
-    {EMFILE, SysError::too_many_files},     {ENFILE, SysError::too_many_files},
-    {EACCES, SysError::access_denied},      {EPERM, SysError::access_denied},
-    {EISDIR, SysError::access_denied},      {EROFS, SysError::write_protected},
-    {ETXTBSY, SysError::sharing_violation}, {EBUSY, SysError::sharing_violation},
-    {EAGAIN, SysError::lock_violation},     {EDEADLK, SysError::lock_violation},
-    {EBADF, SysError::invalid_handle},      {ENODEV, SysError::invalid_drive},
-    {ENXIO, SysError::invalid_drive},       {ENOMEDIUM, SysError::drive_not_ready},
-    {EMEDIUMTYPE, SysError::unknown_media}, {EIO, SysError::device_io},
+    {EMFILE, SysError::too_many_files},       {ENFILE, SysError::too_many_files},
+    {EACCES, SysError::access_denied},        {EPERM, SysError::access_denied},
+    {EISDIR, SysError::access_denied},        {EROFS, SysError::write_protected},
+    {ETXTBSY, SysError::sharing_violation},   {EBUSY, SysError::sharing_violation},
+    {EAGAIN, SysError::lock_violation},       {EDEADLK, SysError::lock_violation},
+    {EBADF, SysError::invalid_handle},        {ENODEV, SysError::invalid_drive},
+    {ENXIO, SysError::invalid_drive},         {ENOMEDIUM, SysError::drive_not_ready},
+    {EMEDIUMTYPE, SysError::unknown_media},   {EIO, SysError::device_io},
 };
 
 SysResult failed(SysError error) { return SysResult{-1, error}; }

@@ -136,7 +136,9 @@ void append_scan(Io& io, Channel& channel) {
 // Opens the file behind a fresh channel record, creating it where the mode
 // allows; the system's answers decide as the rules of opening say.
 int open_file(Io& io, const std::string& spelled, const std::string& where, Mode mode) {
-  Access access = mode == Mode::input ? Access::read_only : mode == Mode::output ? Access::write_only : Access::read_write;
+  Access access = mode == Mode::input    ? Access::read_only
+                  : mode == Mode::output ? Access::write_only
+                                         : Access::read_write;
   SysResult opened = io.os->open_existing(spelled, access);
   if (opened.error == SysError::none) return static_cast<int>(opened.value);
   if (opened.error != SysError::file_not_found || mode == Mode::input) raise(failure_kind(opened.error), where);

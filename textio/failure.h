@@ -25,9 +25,9 @@ enum class FailureKind {
   path_not_found,
   too_many_files,
   access_denied,
-  disk_full,           // fewer bytes written than asked
-  permission_denied,   // write-protected medium, sharing or lock violation
-  path_file_access,    // any other error of the write or close service
+  disk_full,          // fewer bytes written than asked
+  permission_denied,  // write-protected medium, sharing or lock violation
+  path_file_access,   // any other error of the write or close service
   disk_not_ready,
   disk_media,
   device_unavailable,  // the system does not know the drive

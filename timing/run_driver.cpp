@@ -47,13 +47,13 @@ void run_mode(Io& io, RunValues& run) {
     write_start_record(io, run.start_path, run.current_time_text, run.minute_of_day);
     return;
   }
-  open_channel(io, run.info_path, kInfoChannel, Mode::input);  // F1
-  open_channel(io, run.log_path, kLogChannel, Mode::append);   // F2
-  read_start_record(io, run, run.start_path);                  // F3
-  read_first_field(io, run);                                   // F4
-  work_out_door_and_minutes(run);                              // F5
-  write_usage_log_line(io, run);                               // F6
-  write_usage_data_record(io, run);                            // F7
+  open_channel(io, run.info_path, kInfoChannel, Mode::input);     // F1
+  open_channel(io, run.log_path, kLogChannel, Mode::append);      // F2
+  read_start_record(io, run, run.start_path);                     // F3
+  read_first_field(io, run);                                      // F4
+  work_out_door_and_minutes(run);                                 // F5
+  write_usage_log_line(io, run);                                  // F6
+  write_usage_data_record(io, run);                               // F7
   show_console_report(io, run.elapsed_minutes, run.door_number);  // F8
 }
 

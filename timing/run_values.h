@@ -8,11 +8,11 @@
 namespace veskar {
 
 // The channels of the program's files.
-constexpr int kInfoChannel = 1;         // information file, input
-constexpr int kLogChannel = 2;          // usage log, append
-constexpr int kStartWriteChannel = 3;   // start record file, output
-constexpr int kStartReadChannel = 4;    // start record file, input
-constexpr int kDataChannel = 5;         // usage data file, append
+constexpr int kInfoChannel = 1;        // information file, input
+constexpr int kLogChannel = 2;         // usage log, append
+constexpr int kStartWriteChannel = 3;  // start record file, output
+constexpr int kStartReadChannel = 4;   // start record file, input
+constexpr int kDataChannel = 5;        // usage data file, append
 
 struct RunValues {
   std::string first_time_text;  // hh:mm:ss of the first clock reading

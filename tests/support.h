@@ -1,0 +1,135 @@
+// Shared helpers of the tests: a scratch directory that is removed again,
+// whole-file reads and writes, and a run of the built veskar binary with
+// its standard output captured.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace veskar::testing {
+
+// A fresh directory below the system's temporary directory.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "veskar-test-XXXXXX").string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (::mkdtemp(name.data()) == nullptr) std::abort();
+    path_ = name.data();
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline bool file_exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Bytes shown with their control characters named, for failure messages.
+inline std::string visible(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == '\r') {
+      out += "[CR]";
+    } else if (c == '\n') {
+      out += "[LF]";
+    } else if (c == '\t') {
+      out += "[TAB]";
+    } else if (c < 32 || c >= 127) {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += "[";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+      out += "]";
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+struct ProcessResult {
+  int exit_status = -1;  // -1 when the process did not exit normally
+  std::string output;    // standard output
+};
+
+// Runs a program with the given arguments and environment (each
+// "NAME=value"), standard input from /dev/null and standard output captured
+// through a file.
+inline ProcessResult run_process(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  ScratchDir capture;
+  std::string out_path = capture.file("stdout");
+  pid_t child = ::fork();
+  if (child == 0) {
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    FILE* in = std::freopen("/dev/null", "r", stdin);
+    FILE* out = std::freopen(out_path.c_str(), "w", stdout);
+    if (in == nullptr || out == nullptr) ::_exit(127);
+    ::execve(args[0], args.data(), envp.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ProcessResult result;
+  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+  result.output = read_file(out_path);
+  return result;
+}
+
+// The built veskar binary.
+inline std::string veskar_binary() { return VESKAR_BINARY; }
+
+}  // namespace veskar::testing
+
+namespace veskar::testing {
+
+// Runs the built veskar with the clock frozen by faketime at a
+// "yyyy-mm-dd hh:mm:ss" moment in UTC, VKPATH naming home (unset when home
+// is empty) and the arguments after the program name.
+inline ProcessResult run_veskar_at(const std::string& moment, const std::string& home,
+                                   const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"/usr/bin/faketime", "-f", moment, veskar_binary()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<std::string> env = {"TZ=UTC", "PATH=/usr/bin:/bin"};
+  if (!home.empty()) env.push_back("VKPATH=" + home);
+  return run_process(argv, env);
+}
+
+inline bool have_faketime() { return ::access("/usr/bin/faketime", X_OK) == 0; }
+
+}  // namespace veskar::testing
