@@ -20,22 +20,11 @@ SysResult refused(SysError error) { return SysResult{-1, error}; }
 TestPlatform::TestPlatform(const std::string& drive_root) : PosixPlatform(drive_root, 0, nullptr) {}
 
 void TestPlatform::fail_call(int n, Strike strike, SysError error) {
-  fail_at_ = n;
-  by_op_ = false;
-  strike_ = strike;
-  error_ = error;
-  armed_ = true;
-  persisting_ = false;
+  injections_.push_back(Injection{false, n, FileOp::read, std::string(), strike, error});
 }
 
 void TestPlatform::fail_op(FileOp op, const std::string& path_part, Strike strike, SysError error) {
-  fail_kind_ = op;
-  fail_path_ = upper(path_part);
-  by_op_ = true;
-  strike_ = strike;
-  error_ = error;
-  armed_ = true;
-  persisting_ = false;
+  injections_.push_back(Injection{true, 0, op, upper(path_part), strike, error});
 }
 
 std::string TestPlatform::path_of(int handle) const {
@@ -47,16 +36,24 @@ TestPlatform::Verdict TestPlatform::next_call(FileOp op, const std::string& path
   ++calls;
   if (persisting_) {
     ++failures_struck;
+    error_ = persisting_error_;
     return Verdict::error;
   }
-  if (!armed_) return Verdict::pass;
-  bool chosen = by_op_ ? (op == fail_kind_ && upper(path).find(fail_path_) != std::string::npos) : calls == fail_at_;
-  if (!chosen) return Verdict::pass;
-  armed_ = false;
-  ++failures_struck;
-  if (strike_ == Strike::persistent) persisting_ = true;
-  if (strike_ == Strike::short_write) return op == FileOp::write ? Verdict::short_write : Verdict::pass;
-  return Verdict::error;
+  for (auto it = injections_.begin(); it != injections_.end(); ++it) {
+    bool chosen = it->by_op ? (op == it->op && upper(path).find(it->path_part) != std::string::npos) : calls == it->at;
+    if (!chosen) continue;
+    Injection struck = *it;
+    injections_.erase(it);
+    ++failures_struck;
+    error_ = struck.error;
+    if (struck.strike == Strike::persistent) {
+      persisting_ = true;
+      persisting_error_ = struck.error;
+    }
+    if (struck.strike == Strike::short_write) return op == FileOp::write ? Verdict::short_write : Verdict::pass;
+    return Verdict::error;
+  }
+  return Verdict::pass;
 }
 
 Version TestPlatform::version() { return version_reading; }

@@ -49,6 +49,8 @@ class TestPlatform : public PosixPlatform {
   // Fails the first call of op on a handle or path whose qualified path
   // contains path_part (without regard to case).
   void fail_op(FileOp op, const std::string& path_part, Strike strike, SysError error = SysError::device_io);
+  // Each call of fail_call or fail_op arms one more failure; each strikes
+  // once at its own call, in the order they were armed.
 
   // --- what the run did ---
   std::string console;          // every byte written to standard output
@@ -89,18 +91,23 @@ class TestPlatform : public PosixPlatform {
 
  private:
   enum class Verdict { pass, error, short_write };
+  struct Injection {
+    bool by_op;
+    int at;  // by call number
+    FileOp op;
+    std::string path_part;  // by op and path, upper case
+    Strike strike;
+    SysError error;
+  };
+  // Counts the call and decides its fate; error_ holds the error to report.
   Verdict next_call(FileOp op, const std::string& path);
   std::string path_of(int handle) const;
 
   bool break_on_ = true;
-  int fail_at_ = 0;
-  FileOp fail_kind_ = FileOp::read;
-  std::string fail_path_;
-  bool by_op_ = false;
-  Strike strike_ = Strike::once;
+  std::vector<Injection> injections_;
   SysError error_ = SysError::device_io;
-  bool armed_ = false;
   bool persisting_ = false;
+  SysError persisting_error_ = SysError::device_io;
   std::map<int, std::string> handle_paths_;
 };
 
