@@ -121,9 +121,16 @@ namespace veskar::testing {
 // Runs the built veskar with the clock frozen by faketime at a
 // "yyyy-mm-dd hh:mm:ss" moment in UTC, VKPATH naming home (unset when home
 // is empty) and the arguments after the program name.
+// A file_size_limit of 0 or more limits every file the run writes to that
+// many bytes, which the run meets as a full disk.
 inline ProcessResult run_veskar_at(const std::string& moment, const std::string& home,
-                                   const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"/usr/bin/faketime", "-f", moment, veskar_binary()};
+                                   const std::vector<std::string>& args, long file_size_limit = -1) {
+  std::vector<std::string> argv = {"/usr/bin/faketime", "-f", moment};
+  if (file_size_limit >= 0) {
+    argv.push_back("/usr/bin/prlimit");
+    argv.push_back("--fsize=" + std::to_string(file_size_limit));
+  }
+  argv.push_back(veskar_binary());
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<std::string> env = {"TZ=UTC", "PATH=/usr/bin:/bin"};
   if (!home.empty()) env.push_back("VKPATH=" + home);
