@@ -2,10 +2,10 @@
 // appended to the usage log and one comma-separated record appended to the
 // usage data file.
 //
-// The caller label is formed only after every item before it is in the log
-// line's buffer: a first field too short for a label then fails there, and
-// the end of the run puts the line so far, without label or line end, into
-// the usage log.
+// The caller label is formed before the first item of the log line goes into
+// the channel: a first field too short for a label then fails with the log
+// untouched, instead of leaving half a line that the next visit's line would
+// be glued onto.
 #include "textio/channels.h"
 #include "textio/output.h"
 #include "timing/door_timing.h"
@@ -13,6 +13,7 @@
 namespace veskar {
 
 void write_usage_log_line(Io& io, const RunValues& run) {
+  std::string label = caller_label(run.first_field, run.label_length);
   select_channel(io, kLogChannel);
   text_item(io, run.date_text, false);
   column_advance(io, 13);
@@ -24,7 +25,7 @@ void write_usage_log_line(Io& io, const RunValues& run) {
   column_advance(io, 31);
   text_item(io, run.command_tail, false);
   column_advance(io, 58);
-  text_item(io, caller_label(run.first_field, run.label_length), true);
+  text_item(io, label, true);
   close_channel(io, kLogChannel);
 }
 
