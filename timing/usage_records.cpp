@@ -5,7 +5,8 @@
 // The caller label is formed before the first item of the log line goes into
 // the channel: a first field too short for a label then fails with the log
 // untouched, instead of leaving half a line that the next visit's line would
-// be glued onto.
+// be glued onto. This order is deliberate and tested (a corrupted log was the
+// alternative); do not move the label back behind the other items.
 #include "textio/channels.h"
 #include "textio/output.h"
 #include "timing/door_timing.h"
