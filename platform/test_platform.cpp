@@ -32,8 +32,9 @@ std::string TestPlatform::path_of(int handle) const {
   return found == handle_paths_.end() ? std::string() : found->second;
 }
 
-TestPlatform::Verdict TestPlatform::next_call(FileOp op, const std::string& path) {
+TestPlatform::Verdict TestPlatform::next_call(FileOp op, const std::string& path, std::size_t size) {
   ++calls;
+  call_log.push_back(Call{op, upper(path), size});
   if (persisting_) {
     ++failures_struck;
     error_ = persisting_error_;
@@ -95,12 +96,12 @@ SysResult TestPlatform::create(const std::string& path) {
 }
 
 SysResult TestPlatform::read(int handle, char* buffer, std::size_t size) {
-  if (next_call(FileOp::read, path_of(handle)) == Verdict::error) return refused(error_);
+  if (next_call(FileOp::read, path_of(handle), size) == Verdict::error) return refused(error_);
   return PosixPlatform::read(handle, buffer, size);
 }
 
 SysResult TestPlatform::write(int handle, const char* buffer, std::size_t size) {
-  Verdict verdict = next_call(FileOp::write, path_of(handle));
+  Verdict verdict = next_call(FileOp::write, path_of(handle), size);
   if (verdict == Verdict::error) return refused(error_);
   if (verdict == Verdict::short_write) return PosixPlatform::write(handle, buffer, size / 2);
   return PosixPlatform::write(handle, buffer, size);

@@ -60,6 +60,14 @@ class TestPlatform : public PosixPlatform {
   int keys_waited = 0;
   int exit_status = -1;  // -1 until end_process
   int calls = 0;         // file-service calls made
+  // Every file-service call in order: the operation, the qualified path of
+  // its file (upper case) and, for a read or a write, the bytes asked.
+  struct Call {
+    FileOp op;
+    std::string path;
+    std::size_t size;
+  };
+  std::vector<Call> call_log;
   int failures_struck = 0;
   std::set<int> open_handles;  // handles opened and not yet closed
 
@@ -100,7 +108,7 @@ class TestPlatform : public PosixPlatform {
     SysError error;
   };
   // Counts the call and decides its fate; error_ holds the error to report.
-  Verdict next_call(FileOp op, const std::string& path);
+  Verdict next_call(FileOp op, const std::string& path, std::size_t size = 0);
   std::string path_of(int handle) const;
 
   bool break_on_ = true;
