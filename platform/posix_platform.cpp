@@ -161,7 +161,9 @@ std::vector<std::string> PosixPlatform::environment() {
   return entries;
 }
 
-std::string PosixPlatform::host_path(const std::string& path) const {
+std::string PosixPlatform::host_path(const std::string& path) const { return host_path(path, true); }
+
+std::string PosixPlatform::host_path(const std::string& path, bool resolve) const {
   std::size_t at = 0;
   if (path.size() >= 2 && path[1] == ':') {
     if (upper(path[0]) != 'C') return std::string();
@@ -173,7 +175,7 @@ std::string PosixPlatform::host_path(const std::string& path) const {
     if (i == path.size() || path[i] == '\\' || path[i] == '/') {
       // A doubled separator names nothing of its own; the path goes on.
       if (!component.empty()) {
-        std::string name = match_entry(host, component);
+        std::string name = resolve ? match_entry(host, component) : component;
         host = host == "/" ? "/" + name : host + "/" + name;
       }
       component.clear();
@@ -185,15 +187,32 @@ std::string PosixPlatform::host_path(const std::string& path) const {
 }
 
 SysResult PosixPlatform::open_existing(const std::string& path, Access access) {
-  std::string host = host_path(path);
+  // The path as spelled first: it wins, and usually it is all it takes.
+  std::string host = host_path(path, false);
   if (host.empty()) return failed(SysError::invalid_drive);
   int fd = ::open(host.c_str(), open_flags(access) | O_CLOEXEC);
+  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    int first_error = errno;
+    std::string resolved = host_path(path, true);
+    if (resolved != host) {
+      host = resolved;
+      fd = ::open(host.c_str(), open_flags(access) | O_CLOEXEC);
+    } else {
+      errno = first_error;
+    }
+  }
   if (fd < 0) return open_failure(host);
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    int saved = errno;
+    ::close(fd);
+    return failed(sys_error_from_errno(saved));
+  }
+  if (S_ISDIR(st.st_mode)) {
     ::close(fd);
     return failed(SysError::access_denied);
   }
+  remember_kind(fd, S_ISCHR(st.st_mode));
   return done(fd);
 }
 
@@ -202,6 +221,8 @@ SysResult PosixPlatform::create(const std::string& path) {
   if (host.empty()) return failed(SysError::invalid_drive);
   int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return open_failure(host);
+  struct stat st;
+  remember_kind(fd, ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode));
   return done(fd);
 }
 
@@ -244,13 +265,25 @@ SysResult PosixPlatform::seek(int handle, std::int64_t offset, Origin origin) {
 }
 
 SysResult PosixPlatform::close(int handle) {
+  if (handle >= 0 && static_cast<std::size_t>(handle) < character_devices_.size())
+    character_devices_[static_cast<std::size_t>(handle)] = 0;
   if (::close(handle) != 0 && errno != EINTR) return failed_errno();
   return done(0);
 }
 
+// Known from the open; asked of the system only for a handle opened elsewhere.
 bool PosixPlatform::is_character_device(int handle) {
+  if (handle >= 0 && static_cast<std::size_t>(handle) < character_devices_.size() &&
+      character_devices_[static_cast<std::size_t>(handle)] != 0)
+    return character_devices_[static_cast<std::size_t>(handle)] == 2;
   struct stat st;
   return ::fstat(handle, &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+void PosixPlatform::remember_kind(int handle, bool character_device) {
+  std::size_t at = static_cast<std::size_t>(handle);
+  if (at >= character_devices_.size()) character_devices_.resize(at + 1, 0);
+  character_devices_[at] = character_device ? 2 : 1;
 }
 
 char PosixPlatform::current_drive() { return 'C'; }

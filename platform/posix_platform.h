@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -54,8 +55,13 @@ class PosixPlatform : public Platform {
   std::string host_path(const std::string& path) const;
 
  private:
+  // With resolve false, every component keeps its spelling.
+  std::string host_path(const std::string& path, bool resolve) const;
+  void remember_kind(int handle, bool character_device);
+
   std::string root_;
   std::string tail_;
+  std::vector<char> character_devices_;  // by handle: 0 unknown, 1 file, 2 device
 };
 
 // The system error that an errno value stands for.

@@ -2,7 +2,6 @@
 #include "textio/convert.h"
 
 #include <cfloat>
-#include <cmath>
 
 #include "textio/failure.h"
 
@@ -19,16 +18,16 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-// Powers of ten up to 10^27 are exact in a 64-bit significand.
-long double power_of_ten(int exponent) {
+// 10 to the power n (n >= 0) in extended precision: exact up to 10^27,
+// then by squaring. No library call, so the program needs no maths library.
+long double power_of_ten(int n) {
   long double result = 1.0L;
-  int magnitude = exponent < 0 ? -exponent : exponent;
-  if (magnitude <= 27) {
-    for (int i = 0; i < magnitude; ++i) result *= 10.0L;
-  } else {
-    result = std::pow(10.0L, static_cast<long double>(magnitude));
+  long double square = 10.0L;
+  for (; n > 0; n >>= 1) {
+    if (n & 1) result *= square;
+    square *= square;
   }
-  return exponent < 0 ? 1.0L / result : result;
+  return result;
 }
 
 // The prefixed form after the ampersand: &H hexadecimal, &O octal, & octal.
@@ -194,7 +193,8 @@ double number_parse(const std::string& s) {
       significand = significand * 10 + static_cast<std::uint64_t>(at < digits.size() ? digits[at] - '0' : 0);
     }
     int scale = before_point - static_cast<int>(first) - 18 + exponent;
-    long double product = static_cast<long double>(significand) * power_of_ten(scale);
+    long double product = scale < 0 ? static_cast<long double>(significand) / power_of_ten(-scale)
+                                    : static_cast<long double>(significand) * power_of_ten(scale);
     // Step 7: too large for a double.
     if (!(product < static_cast<long double>(DBL_MAX))) raise(FailureKind::overflow);
     value = static_cast<double>(product);
@@ -212,9 +212,19 @@ double number_parse(const std::string& s) {
 }
 
 std::int16_t integer_round(double number) {
-  double rounded = std::nearbyint(number);  // the default rounding: halfway to even
-  if (!(rounded >= -32768.0 && rounded <= 32767.0)) raise(FailureKind::overflow);
-  return static_cast<std::int16_t>(rounded);
+  // Outside this span (or not a number) the result cannot be in range; the
+  // test also keeps the conversion below defined.
+  if (!(number > -32769.0 && number < 32769.0)) raise(FailureKind::overflow);
+  int whole = static_cast<int>(number);  // toward zero
+  double fraction = number - whole;      // exact
+  // To the nearest; halfway to the even one.
+  if (fraction > 0.5 || (fraction == 0.5 && (whole & 1) != 0)) {
+    ++whole;
+  } else if (fraction < -0.5 || (fraction == -0.5 && (whole & 1) != 0)) {
+    --whole;
+  }
+  if (whole < -32768 || whole > 32767) raise(FailureKind::overflow);
+  return static_cast<std::int16_t>(whole);
 }
 
 std::string first_chars(const std::string& text, int n) {

@@ -84,7 +84,8 @@ void delimited_item(Io& io, const std::string& characters, bool last) {
 
 void console_start(Io& io) {
   io.console.display = !io.os->stdout_redirected();
-  io.console.width = io.os->display_columns();
+  // Without a display there is none to ask.
+  io.console.width = io.console.display ? io.os->display_columns() : 80;
   if (io.console.width < 1) io.console.width = 80;
   io.console.column = 0;
 }
@@ -109,10 +110,11 @@ void console_put(Io& io, char c) {
   }
 }
 
+// The bytes wait in pending until the run ends or waits for a key, so
+// that the whole report goes out in one write.
 void console_line_end(Io& io) {
   io.console.pending += "\r\n";
   io.console.column = 0;
-  console_flush(io);
 }
 
 void select_channel(Io& io, int number) {
