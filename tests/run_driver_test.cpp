@@ -24,6 +24,15 @@ class RunTest : public ::testing::Test {
     os.environment_entries = {"PATH=/bin", "VKPATH=\\BBS"};
   }
 
+  // A system as it stands before a new run: the same environment and
+  // command tail, nothing else scripted, nothing recorded.
+  void fresh_system() {
+    TestPlatform next(root_.path());
+    next.environment_entries = os.environment_entries;
+    next.tail = os.tail;
+    os = std::move(next);
+  }
+
   std::string path(const std::string& name) const { return root_.file("bbs/" + name); }
   std::string contents(const std::string& name) const { return read_file(path(name)); }
   bool exists(const std::string& name) const { return file_exists(path(name)); }
@@ -59,13 +68,12 @@ TEST_F(RunTest, VersionCheckAtTwoPointTen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.version.major) + "." + std::to_string(c.version.minor));
     ::unlink(path("veskar.tmp").c_str());
-    TestPlatform local(root_.path());
-    local.environment_entries = os.environment_entries;
-    local.version_reading = c.version;
-    run_program(local);
-    EXPECT_EQ(local.exit_status, 0);
+    fresh_system();
+    os.version_reading = c.version;
+    run_program(os);
+    EXPECT_EQ(os.exit_status, 0);
     EXPECT_EQ(exists("veskar.tmp"), c.runs);
-    EXPECT_EQ(local.console, c.runs ? "" : "\r\nRequires DOS 2.10 or later");
+    EXPECT_EQ(os.console, c.runs ? "" : "\r\nRequires DOS 2.10 or later");
   }
 }
 
@@ -82,13 +90,12 @@ TEST_F(RunTest, TailWhoseNumberCannotBeRoundedTouchesNoFile) {
   put("veskar.tmp", "\"10:05\",605\r\n");
   for (const char* tail : {"32768", "1E5", "-32769", "32767.5", "1e400"}) {
     SCOPED_TRACE(tail);
-    TestPlatform local(root_.path());
-    local.environment_entries = os.environment_entries;
-    local.tail = tail;
-    run_program(local);
-    EXPECT_EQ(local.exit_status, 0);
-    EXPECT_EQ(local.calls, 0);
-    EXPECT_EQ(local.console, "");
+    fresh_system();
+    os.tail = tail;
+    run_program(os);
+    EXPECT_EQ(os.exit_status, 0);
+    EXPECT_EQ(os.calls, 0);
+    EXPECT_EQ(os.console, "");
     EXPECT_FALSE(exists("veskar.log"));
   }
 }
@@ -111,12 +118,11 @@ TEST_F(RunTest, StartRecordTakesTextAndMinuteFromTheTwoReadings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.record);
-    TestPlatform local(root_.path());
-    local.environment_entries = os.environment_entries;
-    local.clock_readings = {c.first, c.second};
-    run_program(local);
+    fresh_system();
+    os.clock_readings = {c.first, c.second};
+    run_program(os);
     EXPECT_EQ(visible(contents("veskar.tmp")), visible(c.record));
-    EXPECT_EQ(local.console, "");
+    EXPECT_EQ(os.console, "");
   }
 }
 
@@ -127,10 +133,9 @@ TEST_F(RunTest, OnlyLeadingBlanksAreDroppedBeforeTheModeChoice) {
   EXPECT_EQ(contents("veskar.tmp"), "\"10:20\",620\r\n");
   EXPECT_FALSE(exists("veskar.log"));
 
-  TestPlatform local(root_.path());
-  local.environment_entries = os.environment_entries;
-  local.tail = "\t";  // a tab: finish mode
-  run_program(local);
+  fresh_system();
+  os.tail = "\t";  // a tab: finish mode
+  run_program(os);
   EXPECT_EQ(visible(contents("veskar.log")),
             visible("03-01-1990  10:20  10:20  0   \t" + std::string(27, ' ') + "HN \r\n"));
 }
@@ -201,18 +206,16 @@ TEST_F(FailureReportTest, ShowsTheMessageOfWhatTheSystemReported) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     put("veskar.log", "");
-    TestPlatform local(root_.path());
-    local.environment_entries = os.environment_entries;
-    local.tail = os.tail;
+    fresh_system();
     // The buffer cannot go out in the middle of the line, nor at the end.
-    local.fail_op(FileOp::write, "VESKAR.LOG", Strike::persistent, c.error);
-    run_program(local);
-    EXPECT_EQ(local.exit_status, 0);
-    EXPECT_EQ(local.console, std::string("\r\n") + c.message + kWhere + "\r\n");
-    EXPECT_EQ(local.keys_waited, 0);
+    os.fail_op(FileOp::write, "VESKAR.LOG", Strike::persistent, c.error);
+    run_program(os);
+    EXPECT_EQ(os.exit_status, 0);
+    EXPECT_EQ(os.console, std::string("\r\n") + c.message + kWhere + "\r\n");
+    EXPECT_EQ(os.keys_waited, 0);
     EXPECT_EQ(contents("veskar.log"), "");
     EXPECT_FALSE(exists("veskar.dat"));
-    EXPECT_TRUE(local.open_handles.empty());
+    EXPECT_TRUE(os.open_handles.empty());
   }
 }
 
@@ -236,20 +239,18 @@ TEST_F(FailureReportTest, WaitsForAKeyOnlyWhenNeitherHandleIsRedirected) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.stdin_redirected) + std::to_string(c.stdout_redirected));
     put("veskar.log", "");
-    TestPlatform local(root_.path());
-    local.environment_entries = os.environment_entries;
-    local.tail = os.tail;
-    local.stdin_is_redirected = c.stdin_redirected;
-    local.stdout_is_redirected = c.stdout_redirected;
-    local.fail_op(FileOp::write, "VESKAR.LOG", Strike::persistent, SysError::write_fault);
-    run_program(local);
+    fresh_system();
+    os.stdin_is_redirected = c.stdin_redirected;
+    os.stdout_is_redirected = c.stdout_redirected;
+    os.fail_op(FileOp::write, "VESKAR.LOG", Strike::persistent, SysError::write_fault);
+    run_program(os);
     std::string report = std::string("\r\nDevice fault") + kWhere + "\r\n";
     if (c.waits) report += "\r\nHit any key to return to system\r\n";
-    EXPECT_EQ(local.console, report);
-    EXPECT_EQ(local.keys_waited, c.waits ? 1 : 0);
-    EXPECT_EQ(local.discards, c.waits ? 1 : 0);
-    EXPECT_EQ(local.pauses, c.waits ? 1 : 0);
-    EXPECT_EQ(local.exit_status, 0);
+    EXPECT_EQ(os.console, report);
+    EXPECT_EQ(os.keys_waited, c.waits ? 1 : 0);
+    EXPECT_EQ(os.discards, c.waits ? 1 : 0);
+    EXPECT_EQ(os.pauses, c.waits ? 1 : 0);
+    EXPECT_EQ(os.exit_status, 0);
   }
 }
 
