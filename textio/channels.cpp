@@ -322,9 +322,8 @@ FailureKind failure_kind(SysError error) {
 const char* failure_message(FailureKind kind) {
   switch (kind) {
     case FailureKind::disk_full: return "Disk full";
-    // Write protection, sharing and lock violations; a refused access is
-    // one of the other errors.
-    case FailureKind::permission_denied: return "Permission denied";
+    case FailureKind::permission_denied:
+    case FailureKind::access_denied: return "Permission denied";
     case FailureKind::disk_not_ready: return "Disk not ready";
     case FailureKind::disk_media: return "Disk-media error";
     case FailureKind::device_unavailable: return "Device unavailable";
