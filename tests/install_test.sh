@@ -206,6 +206,21 @@ $owners"
 
     door_visit "$root/usr/bin/veskar" "$root/usr/share/doc/veskar/examples/veskar.bbs"
 
+    # Installed by dpkg into a scratch root with a database of its own (which
+    # knows no libc6): man then shows the page by name, and removing the
+    # package leaves no file of it.
+    need man
+    dpkg_root=$scratch/dpkg-root
+    mkdir -p "$dpkg_root/var/lib/dpkg/info" "$dpkg_root/var/lib/dpkg/updates"
+    : >"$dpkg_root/var/lib/dpkg/status"
+    dpkg --root="$dpkg_root" --force-depends -i "$deb" >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "dpkg -i"; }
+    dpkg --root="$dpkg_root" -s veskar | grep -qx 'Status: install ok installed' || fail "dpkg does not list veskar"
+    LC_ALL=C MANPAGER=cat PAGER=cat MANWIDTH=80 man -M "$dpkg_root/usr/share/man" veskar 2>&1 |
+      grep -q "veskar - time a caller's visit to a bulletin-board door" || fail "man veskar does not show the page"
+    dpkg --root="$dpkg_root" -r veskar >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "dpkg -r"; }
+    [ -z "$(find "$dpkg_root" -path "$dpkg_root/var" -prune -o ! -type d -print)" ] || fail "dpkg -r left files"
+    echo "ok: dpkg installs the package, man veskar shows its page, dpkg -r removes it"
+
     # The sample wrapper, with the packaged binary on PATH and the faked
     # clock read from a file: the door moves it on by 25 minutes, across
     # midnight, and ends with status 7, which the wrapper passes on.
