@@ -473,7 +473,7 @@ TEST_F(ChannelTest, FailureMessageOfEachSystemError) {
       {SysError::write_protected, "Permission denied"},
       {SysError::sharing_violation, "Permission denied"},
       {SysError::lock_violation, "Permission denied"},
-      {SysError::access_denied, "Path/File access error"},
+      {SysError::access_denied, "Permission denied"},  // EACCES, EPERM: a refused write reads as protection
       {SysError::invalid_handle, "Path/File access error"},
       {SysError::general, "Path/File access error"},
       {SysError::file_not_found, "Path/File access error"},
