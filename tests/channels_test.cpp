@@ -209,6 +209,7 @@ TEST_F(ChannelTest, InputReadsInBlocksAndPutsBack) {
   EXPECT_EQ(read_byte(io, 1), static_cast<unsigned char>(bytes[512]));
   got += rest(1);
   EXPECT_EQ(got, bytes);
+  EXPECT_EQ(read_byte(io, 1), kEndOfData);  // known by now: not asked again
   // 512, 488, then the read that finds the end.
   EXPECT_EQ(sizes(FileOp::read, from), (std::vector<std::size_t>{512, 512, 512}));
   close_channel(io, 1);

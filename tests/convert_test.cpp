@@ -153,7 +153,8 @@ TEST(NumberParse, Values) {
       {".5", 0.5},
       {"-.25", -0.25},
       {"1.2.3", 1.2},
-      {"..5", 0},  // the second point, with no digit before it, is passed over and ends the number
+      {"1.2.%", 1.2},  // the second point is not taken, so no type mark follows
+      {"..5", 0},      // the second point, with no digit before it, is passed over and ends the number
       {"1E3", 1000},
       {"1d3", 1000},
       {"1e-2", 0.01},
@@ -201,6 +202,12 @@ TEST(NumberParse, Values) {
     SCOPED_TRACE(visible(c.text));
     EXPECT_EQ(number_parse(c.text), c.value);
   }
+}
+
+TEST(NumberParse, ExponentStopsGrowingAt32767) {
+  // 10^-32761 times 10^32767, not times 10^32770.
+  EXPECT_EQ(number_parse("." + std::string(32760, '0') + "1E32770"), 1e6);
+  EXPECT_EQ(number_parse("." + std::string(32760, '0') + "1E99999999999999999999"), 1e6);
 }
 
 TEST(NumberParse, ZeroMantissaIsPositiveZeroWhateverTheSign) {

@@ -141,7 +141,8 @@ TEST_F(FieldTest, LineFeedsWithoutCarriageReturns) {
       {"AB\n\rCD\r\n", "S", {"ABCD"}, kNone, ""},  // a CR right after line feeds is dropped
       {"AB\n\r\r\nX", "S", {"AB"}, kNone, "X"},    // and the byte after it starts afresh
       {"\nAB\r\n", "S", {"AB"}, kNone, ""},
-      {"1\n2\r\n", "I", {"12"}, kNone, ""},  // kept in the integer's text, passed over by the parse
+      {"1\n2\r\n", "I", {"12"}, kNone, ""},   // kept in the integer's text, passed over by the parse
+      {"&H1\n2\r\n", "I", {"1"}, kNone, ""},  // where the prefixed form stops
       {"\"a\nb\"\r\n", "S", {"a\nb"}, kNone, ""},
   });
 }

@@ -220,6 +220,9 @@ TEST_F(OutputTest, DisplayConsole) {
   ASSERT_EQ(shown.size(), 8u) << visible(shown);
   EXPECT_TRUE(shown[1] == ' ' || shown[1] == '\0') << visible(shown);
   EXPECT_EQ(shown.substr(0, 1) + shown.substr(2), "AB 0 \r\n");
+
+  column_advance(io, 25);  // the target is taken modulo the width
+  EXPECT_EQ(column_count(io, 0), 4);
 }
 
 TEST_F(OutputTest, DisplayConsoleWrapsPastTheLastColumn) {
