@@ -1,0 +1,48 @@
+// The forms of the report: aligned text with bar charts, CSV, JSON, and the
+// bulletin that the host shows its callers.
+//
+// CSV: one table, header
+//     report,key,visits,minutes,average,share,door
+// with one row per door ("door", the door number), caller ("caller", the
+// label, byte for byte), day ("day", yyyy-mm-dd) and hour of the day
+// ("hour", 0 to 23, counting the visits that started in it), for the
+// reports selected, in that order and in each report's order. average is
+// minutes per visit and share the percentage of all minutes, both with two
+// decimals, empty where there is nothing to divide by; door is the caller's
+// most used door, empty on other rows. Fields are quoted as RFC 4180 says
+// when they hold a comma, a quote, a line end or a leading or trailing
+// blank. Lines end with LF.
+//
+// JSON: one object; render.cpp shows its members above render_json. Texts
+// are byte strings: a byte of 128 or above stands for the character of the
+// same code point, U+0080 to U+00FF, in UTF-8.
+//
+// Bulletin: plain text of at most 79 columns, printable ASCII only, every
+// line ending with CR LF.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "report/reader.h"
+#include "report/tally.h"
+
+namespace veskar::report {
+
+enum class Bars { hash, blocks };
+
+// What a form shows, besides the totals.
+struct Report {
+  Summary summary;
+  Wanted wanted;
+  Filter filter;
+  std::size_t top = 10;  // callers asked for, 0 for all
+  ReadCounts counts;     // of every input together
+};
+
+std::string render_text(const Report& report, Bars bars);
+std::string render_csv(const Report& report);
+std::string render_json(const Report& report);
+std::string render_bulletin(const Report& report);
+
+}  // namespace veskar::report

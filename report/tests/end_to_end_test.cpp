@@ -1,0 +1,293 @@
+// veskar-report end to end, on a usage data file that the built veskar
+// wrote for a handful of door visits under a frozen clock: every report in
+// every form against golden files, the bulletin's limits, the filters,
+// skipped lines, the exit statuses and the default input that VKPATH names.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "report/tests/report_support.h"
+
+namespace veskar::report {
+namespace {
+
+using testing::read_file;
+using testing::ReportRun;
+using testing::run_report;
+using testing::ScratchDir;
+using testing::visible;
+using testing::Visit;
+using testing::write_file;
+
+// Doors 3, 5, 7, 2 and 12; a label with a comma (from a quoted first field),
+// one with a quote, an empty one; a visit across midnight, which the finish
+// date records; no visit on 03-03 nor on 03-05.
+const std::vector<Visit> kVisits = {
+    {"JOHN DOE,SYSOP", "1990-03-01 10:05:00", "1990-03-01 10:20:00", "3"},
+    {"\"SMITH, JOHN Q\",X", "1990-03-01 21:10:00", "1990-03-01 22:05:00", "DOOR5"},
+    {"MARY JANE ROE", "1990-03-02 08:30:00", "1990-03-02 09:15:00", "7"},
+    {"AB\"CDEFG", "1990-03-03 23:50:00", "1990-03-04 00:10:00", "2.5"},
+    {"JOHN DOE", "1990-03-04 09:00:00", "1990-03-04 09:42:00", "3"},
+    {"MARY JANE ROE", "1990-03-04 10:00:00", "1990-03-04 10:05:00", "door 7"},
+    {"ABCDE", "1990-03-06 14:00:00", "1990-03-06 14:00:00", "5"},
+    {"JOHN DOE", "1990-03-06 12:00:00", "1990-03-06 12:30:00", "12"},
+};
+
+std::string golden(const std::string& name) { return read_file(std::string(VESKAR_REPORT_GOLDEN) + "/" + name); }
+
+class VeskarData : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    home_ = new ScratchDir;
+    made_ = veskar::testing::have_faketime() && testing::record_visits(home_->path(), kVisits);
+  }
+  static void TearDownTestSuite() {
+    delete home_;
+    home_ = nullptr;
+  }
+  void SetUp() override {
+    if (!veskar::testing::have_faketime()) GTEST_SKIP() << "needs /usr/bin/faketime to freeze veskar's clock";
+    ASSERT_TRUE(made_) << "veskar did not record the visits";
+  }
+
+  static std::string data() { return home_->file("veskar.dat"); }
+  static std::string home() { return home_->path(); }
+
+  static ScratchDir* home_;
+  static bool made_;
+};
+
+ScratchDir* VeskarData::home_ = nullptr;
+bool VeskarData::made_ = false;
+
+std::string joined(const std::vector<std::string>& args) {
+  std::string out;
+  for (const std::string& arg : args) out += " " + arg;
+  return out;
+}
+
+TEST_F(VeskarData, TheFixtureIsWhatVeskarWrote) {
+  EXPECT_EQ(visible(read_file(data())), visible(golden("fixture.dat")));
+}
+
+TEST_F(VeskarData, EveryReportInEveryFormMatchesItsGolden) {
+  struct Case {
+    std::string golden;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {"report.txt", {data()}},
+      {"report_blocks.txt", {"--bars=blocks", data()}},
+      {"report.csv", {"--format", "csv", data()}},
+      {"report.json", {"--format=json", data()}},
+      {"bulletin.txt", {"--bulletin", "-", data()}},
+      {"since_until.txt", {"--since", "03-02-1990", "--until=1990-03-04", "-r", "doors,days", data()}},
+      {"doors_3_7.csv", {"--door", "3", "-d7", "--report=callers,doors", "-f", "csv", data()}},
+      {"top2_since.json", {"-n", "2", "--since", "1990-03-02", "-r", "callers,hours", "-fjson", data()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden + ":" + joined(c.args));
+    ReportRun run = run_report(c.args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, golden(c.golden));
+  }
+}
+
+TEST_F(VeskarData, TheSameReportWhicheverWayTheInputAndTheDatesAreGiven) {
+  std::string expected = golden("report.txt");
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    std::string stdin_path;
+  };
+  std::string dos_home = "C:";
+  for (char c : home()) dos_home += c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::vector<Case> cases = {
+      {"standard input", {"-"}, {}, data()},
+      {"VKPATH as a host directory", {}, {"VKPATH=" + home()}, "/dev/null"},
+      {"VKPATH with drive, backslashes and capitals", {}, {"VKPATH=" + dos_home}, "/dev/null"},
+      {"VKPATH ending in a backslash", {}, {"VKPATH=" + dos_home + "\\"}, "/dev/null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what + ":" + joined(c.env));
+    ReportRun run = run_report(c.args, c.env, c.stdin_path);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, expected);
+  }
+  // Dates in either form select the same visits.
+  ReportRun iso = run_report({"--since=1990-03-02", "--until=1990-03-04", "-fcsv", data()});
+  ReportRun file_form = run_report({"--since=03-02-1990", "--until=03-04-1990", "-fcsv", data()});
+  EXPECT_EQ(iso.status, 0);
+  EXPECT_EQ(iso.out, file_form.out);
+  EXPECT_NE(iso.out, run_report({"-fcsv", data()}).out);
+}
+
+TEST_F(VeskarData, SeveralInputsAddUp) {
+  ReportRun run = run_report({"-fjson", "-rdoors", data(), "-", data()}, {}, data());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\"lines\": 24,"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"visits\": 24,\n  \"minutes\": 636,"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("{\"door\": 3, \"visits\": 6, \"minutes\": 171,"), std::string::npos) << run.out;
+}
+
+TEST_F(VeskarData, TheBulletinFileKeepsItsLimits) {
+  ScratchDir out;
+  ReportRun run = run_report({"-b", out.file("bulletin"), data()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");  // the bulletin instead of the reports
+  EXPECT_EQ(read_file(out.file("bulletin")), golden("bulletin.txt"));
+}
+
+// Every line ends with CR LF, holds at most 79 columns and only printable
+// ASCII.
+void expect_bulletin_limits(const std::string& text) {
+  ASSERT_FALSE(text.empty());
+  ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos);
+    std::string line = text.substr(start, end - start);
+    SCOPED_TRACE(visible(line));
+    EXPECT_LE(line.size(), 79u);
+    for (char c : line) EXPECT_TRUE(c >= 32 && c < 127);
+    start = end + 2;
+  }
+}
+
+TEST_F(VeskarData, TheBulletinKeepsItsLimitsOnAwkwardData) {
+  expect_bulletin_limits(golden("bulletin.txt"));
+  // Labels far wider than a line, control characters and bytes above 127
+  // in them, doors at both ends of the range and totals of many digits.
+  ScratchDir dir;
+  std::string bytes;
+  for (int i = 0; i < 400; ++i) {
+    std::string label =
+        i % 3 == 0 ? std::string(120, static_cast<char>('A' + i % 26)) : "L\x81\x1b[2J\t" + std::to_string(i) + "\xff";
+    int door = i % 4 == 0 ? -32768 : i % 4 == 1 ? 32767 : i % 37;
+    bytes += "\"03-01-1990\",\"10:05\",\"10:20\",32767," + std::to_string(door) + ",\"" + label + "\"\r\n";
+  }
+  write_file(dir.file("data"), bytes);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-b-", dir.file("data")}, {"-b-", "-n0", dir.file("data")}}) {
+    SCOPED_TRACE(joined(args));
+    ReportRun run = run_report(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    expect_bulletin_limits(run.out);
+  }
+  // With no visits at all.
+  write_file(dir.file("empty"), "");
+  expect_bulletin_limits(run_report({"-b-", dir.file("empty")}).out);
+}
+
+TEST_F(VeskarData, SkippedLinesAreNamedCountedAndTheReportStillPrints) {
+  std::string fixture = read_file(data());
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < fixture.size();) {
+    std::size_t end = fixture.find("\r\n", start) + 2;
+    lines.push_back(fixture.substr(start, end - start));
+    start = end;
+  }
+  ASSERT_EQ(lines.size(), 8u);
+  // A foreign line after the second record, a usage log line after the
+  // fifth, six more foreign lines, and a record cut short at the end.
+  std::string bytes = lines[0] + lines[1] + "junk\r\n" + lines[2] + lines[3] + lines[4] +
+                      "03-04-1990  09:00  09:42  42  3                          HN \r\n" + lines[5] + lines[6] +
+                      lines[7];
+  for (int i = 0; i < 6; ++i) bytes += "\r\n";
+  bytes += "\"03-07-1990\",\"10:05\",\"10:2";
+  ScratchDir dir;
+  write_file(dir.file("mixed.dat"), bytes);
+  ReportRun run = run_report({dir.file("mixed.dat")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, golden("report.txt"));
+  std::string name = dir.file("mixed.dat");
+  EXPECT_EQ(run.err, "veskar-report: " + name + ":3: skipped, the first field is not a quoted date\n" +
+                         "veskar-report: " + name + ":7: skipped, the first field is not a quoted date\n" +
+                         "veskar-report: " + name + ":11: skipped, an empty line\n" + "veskar-report: " + name +
+                         ":12: skipped, an empty line\n" + "veskar-report: " + name + ":13: skipped, an empty line\n" +
+                         "veskar-report: 9 lines were not a usage record and were skipped (the first 5 named above)\n");
+  ReportRun json = run_report({"-fjson", "-rdoors", dir.file("mixed.dat")});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_NE(json.out.find("\"lines\": 17,\n  \"records\": 8,\n  \"skipped\": 9,"), std::string::npos) << json.out;
+}
+
+TEST_F(VeskarData, ExitStatusesAndMessages) {
+  ScratchDir dir;
+  ::mkdir(dir.file("empty_home").c_str(), 0755);
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    int status;
+    std::string out_part;  // in standard output (empty: nothing there)
+    std::string err_part;  // in standard error (empty: nothing there)
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, {}, 0, "Usage: veskar-report [OPTION]... [FILE]...", ""},
+      {{"-h"}, {}, 0, "--bulletin=FILE", ""},
+      {{"--version"}, {}, 0, "veskar-report 1.01\n", ""},
+      {{"-r", "doors", data()}, {}, 0, "Doors", ""},
+      {{"--frob", data()}, {}, 2, "", "unknown option '--frob'"},
+      {{"-x", data()}, {}, 2, "", "unknown option '-x'"},
+      {{data(), "--top"}, {}, 2, "", "option '--top' needs a value"},
+      {{"--top", "-1", data()}, {}, 2, "", "invalid number for --top: '-1'"},
+      {{"--top", "3x", data()}, {}, 2, "", "invalid number for --top: '3x'"},
+      {{"--door", "40000", data()}, {}, 2, "", "invalid number for --door: '40000'"},
+      {{"--since", "02-30-1990", data()}, {}, 2, "", "invalid date for --since: '02-30-1990'"},
+      {{"--until", "1990-3-1", data()}, {}, 2, "", "invalid date for --until: '1990-3-1'"},
+      {{"--since", "1990-03-05", "--until", "03-01-1990", data()}, {}, 2, "", "--since is after --until"},
+      {{"--format", "xml", data()}, {}, 2, "", "unknown format 'xml'"},
+      {{"--report", "doors,weeks", data()}, {}, 2, "", "unknown report 'weeks'"},
+      {{"--bars", "fancy", data()}, {}, 2, "", "unknown bar style 'fancy'"},
+      {{dir.file("nosuch.dat")}, {}, 2, "", "cannot open " + dir.file("nosuch.dat") + ": No such file"},
+      {{data(), dir.file("nosuch.dat")}, {}, 2, "", "cannot open"},  // nothing is reported on the others
+      {{dir.path()}, {}, 2, "", "it is a directory"},
+      {{"--bulletin", dir.file("no/such/dir/bulletin"), data()}, {}, 2, "", "cannot write the bulletin"},
+      {{}, {"VKPATH=" + dir.file("empty_home")}, 2, "", "cannot open " + dir.file("empty_home") + "/veskar.dat"},
+      {{}, {"VKPATH=" + dir.path() + "/a|b"}, 2, "", "does not name a usable directory"},
+      {{}, {"VKPATH=D:\\BBS"}, 2, "", "does not name a usable directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(joined(c.args) + joined(c.env));
+    ReportRun run = run_report(c.args, c.env);
+    EXPECT_EQ(run.status, c.status);
+    if (c.out_part.empty()) {
+      EXPECT_EQ(run.out, "");
+    } else {
+      EXPECT_NE(run.out.find(c.out_part), std::string::npos) << run.out;
+    }
+    if (c.err_part.empty()) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_NE(run.err.find(c.err_part), std::string::npos) << run.err;
+    }
+  }
+  // A usage error points to the help.
+  EXPECT_EQ(run_report({"--top=x"}).err,
+            "veskar-report: invalid number for --top: 'x' (a whole number from 0 to 1000000000)\n"
+            "Try 'veskar-report --help' for more information.\n");
+  // Output that cannot be written.
+  ReportRun full = run_report({data()}, {}, "/dev/null", "/dev/full");
+  EXPECT_EQ(full.status, 2);
+  EXPECT_NE(full.err.find("cannot write standard output"), std::string::npos) << full.err;
+}
+
+TEST_F(VeskarData, NeverWritesTheUsageFile) {
+  struct stat before, after;
+  ASSERT_EQ(::stat(data().c_str(), &before), 0);
+  std::string bytes = read_file(data());
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{data()}, {"-fcsv", data()}, {"-fjson", data()}, {"-b-", data()}})
+    EXPECT_EQ(run_report(args).status, 0);
+  EXPECT_EQ(run_report({}, {"VKPATH=" + home()}).status, 0);
+  ASSERT_EQ(::stat(data().c_str(), &after), 0);
+  EXPECT_EQ(read_file(data()), bytes);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+}  // namespace
+}  // namespace veskar::report

@@ -1,0 +1,83 @@
+// Helpers of the veskar-report tests: runs of the built veskar-report with
+// standard input, output and error redirected, and a usage data file that
+// the built veskar wrote itself under a frozen clock.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support.h"
+
+namespace veskar::report::testing {
+
+using veskar::testing::read_file;
+using veskar::testing::ScratchDir;
+using veskar::testing::visible;
+using veskar::testing::write_file;
+
+struct ReportRun {
+  int status = -1;  // the exit status, -1 when the process did not exit
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs veskar-report with args and env ("NAME=value"); standard input from
+// stdin_path, standard output to out_path when one is given.
+inline ReportRun run_report(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                            const std::string& stdin_path = "/dev/null", const std::string& out_path = "") {
+  ScratchDir capture;
+  std::string out_file = out_path.empty() ? capture.file("out") : out_path, err_file = capture.file("err");
+  pid_t child = ::fork();
+  if (child == 0) {
+    std::vector<std::string> argv = {VESKAR_REPORT_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> arg_pointers, env_pointers;
+    for (const std::string& a : argv) arg_pointers.push_back(const_cast<char*>(a.c_str()));
+    arg_pointers.push_back(nullptr);
+    for (const std::string& e : env) env_pointers.push_back(const_cast<char*>(e.c_str()));
+    env_pointers.push_back(nullptr);
+    int in = ::open(stdin_path.c_str(), O_RDONLY);
+    int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) ::_exit(127);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::execve(arg_pointers[0], arg_pointers.data(), env_pointers.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ReportRun run;
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  if (out_path.empty()) run.out = read_file(out_file);
+  run.err = read_file(err_file);
+  return run;
+}
+
+// One door visit as the host runs it: the information file, veskar with an
+// empty tail at the start and with the tail at the finish, each moment
+// "yyyy-mm-dd hh:mm:ss" in UTC.
+struct Visit {
+  std::string first_line;  // of the information file, without its line end
+  std::string start;
+  std::string finish;
+  std::string tail;
+};
+
+// Makes home's usage data file by running veskar for each visit; gives
+// false when a run did not end with status 0.
+inline bool record_visits(const std::string& home, const std::vector<Visit>& visits) {
+  for (const Visit& visit : visits) {
+    write_file(home + "/veskar.bbs", visit.first_line + "\r\n");
+    if (veskar::testing::run_veskar_at(visit.start, home, {}).exit_status != 0) return false;
+    if (veskar::testing::run_veskar_at(visit.finish, home, {visit.tail}).exit_status != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace veskar::report::testing
