@@ -22,12 +22,11 @@ bool ranks_before(const Totals& a, const Totals& b) {
 
 bool ranks_differ(const Totals& a, const Totals& b) { return ranks_before(a, b) || ranks_before(b, a); }
 
+// The doors are in door order, so of equal ones the lowest is kept.
 std::int16_t top_door(const CallerTally& caller) {
   const DoorUse* best = &caller.doors.front();
-  for (const DoorUse& use : caller.doors) {
-    if (ranks_before(use.totals, best->totals) || (!ranks_before(best->totals, use.totals) && use.door < best->door))
-      best = &use;
-  }
+  for (const DoorUse& use : caller.doors)
+    if (ranks_before(use.totals, best->totals)) best = &use;
   return best->door;
 }
 

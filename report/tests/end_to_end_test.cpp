@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "report/tests/report_support.h"
 
@@ -142,7 +143,8 @@ TEST_F(VeskarData, TheBulletinFileKeepsItsLimits) {
 }
 
 // Every line ends with CR LF, holds at most 79 columns and only printable
-// ASCII.
+// ASCII; a ranked line keeps its last column (a bar or the favourite door),
+// however long the label.
 void expect_bulletin_limits(const std::string& text) {
   ASSERT_FALSE(text.empty());
   ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
@@ -154,6 +156,11 @@ void expect_bulletin_limits(const std::string& text) {
     SCOPED_TRACE(visible(line));
     EXPECT_LE(line.size(), 79u);
     for (char c : line) EXPECT_TRUE(c >= 32 && c < 127);
+    std::size_t rank = line.find_first_not_of(' '), after = line.find_first_not_of("0123456789", rank);
+    bool ranked = rank != std::string::npos && after != rank && line.compare(after, 2, "  ") == 0;
+    if (ranked && line.back() != '#') {
+      EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(line.back())));
+    }
     start = end + 2;
   }
 }
