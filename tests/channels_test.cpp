@@ -544,7 +544,7 @@ TEST(ChannelDiskFull, ShortWriteOnAFullFileSystem) {
     EXPECT_LT(kept.size(), 8192u);
     EXPECT_EQ(kept, std::string(kept.size(), 'f'));
   }
-  ::umount(mount_point.path().c_str());
+  ::umount2(mount_point.path().c_str(), MNT_DETACH);  // even if a handle was left open
 }
 
 }  // namespace
