@@ -1,0 +1,277 @@
+#!/bin/sh
+# Measures what a finish-mode run of veskar costs, side by side with an empty
+# process (/bin/true) and with the same job done by a shell script, and
+# prints six figures, each with its goal and PASS or FAIL:
+#
+#   1  median wall time of a finish-mode run / /bin/true (hyperfine)
+#   2  median wall time of the shell script / finish-mode run (hyperfine)
+#   3  median wall time with a 4 GiB usage log and data file, and with a
+#      100 MB information file, each / the same run with 0-byte files
+#   4  system calls beyond /bin/true's (strace -f -c), and the system calls
+#      and bytes read from the four files with 4 GiB files / ordinary ones
+#   5  instructions / /bin/true's (valgrind --tool=callgrind)
+#   6  peak resident memory / /bin/true's (/usr/bin/time -v)
+#
+# Usage: bench/run.sh            (from anywhere; exit status 1 if a goal fails)
+# Environment: VESKAR=path of the binary (default build/veskar, else a Release
+# build into build-bench), BENCH_RUNS (default 2000), BENCH_WARMUP (100).
+# As root it installs what it needs and is missing with apt-get.
+set -eu
+cd "$(dirname "$0")/.."
+repo=$(pwd -P)
+runs=${BENCH_RUNS:-2000}
+warmup=${BENCH_WARMUP:-100}
+
+# --- tools -------------------------------------------------------------------
+missing=""
+for pair in hyperfine:hyperfine strace:strace valgrind:valgrind /usr/bin/time:time truncate:coreutils awk:mawk; do
+  command -v "${pair%%:*}" >/dev/null 2>&1 || missing="$missing ${pair#*:}"
+done
+if [ ! -x "${VESKAR:-$repo/build/veskar}" ]; then
+  for pair in cmake:cmake c++:g++ make:make; do
+    command -v "${pair%%:*}" >/dev/null 2>&1 || missing="$missing ${pair#*:}"
+  done
+fi
+if [ -n "$missing" ]; then
+  if [ "$(id -u)" != 0 ]; then
+    echo "bench: missing:$missing (run as root to install them, or install them)" >&2
+    exit 2
+  fi
+  echo "installing:$missing"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y -q $missing >/dev/null || { apt-get update -q >/dev/null && apt-get install -y -q $missing >/dev/null; }
+fi
+
+veskar=${VESKAR:-$repo/build/veskar}
+if [ ! -x "$veskar" ]; then
+  echo "building veskar (Release) into build-bench"
+  cmake -S "$repo" -B "$repo/build-bench" -DCMAKE_BUILD_TYPE=Release -DVESKAR_TESTS=OFF >/dev/null
+  cmake --build "$repo/build-bench" --target veskar -j 2 >/dev/null
+  veskar=$repo/build-bench/veskar
+fi
+sysop=$repo/bench/sysop.sh
+true_bin=/bin/true
+
+# --- files ---------------------------------------------------------------------
+# A directory name that the program's own path rules take as it is: no more
+# than eight characters before its dot.
+work=$(mktemp -d "${TMPDIR:-/tmp}/vkb.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
+work=$(cd "$work" && pwd -P)
+giant=4294967296 # 4 GiB
+info_size=100000000
+
+# An information file of the usual kind: the caller's name first, then
+# the host's other lines, some 700 bytes in all.
+host_info() {
+  awk 'BEGIN {
+    printf "JOHN DOE\r\nSPRINGFIELD, ST\r\n"
+    for (i = 1; i <= 30; i++) printf "HOST SETTING %02d,%d,%d\r\n", i, i * 7, i * 13
+  }'
+}
+# Usage history: lines and records of earlier visits.
+usage_history() {
+  awk -v kind="$1" 'BEGIN {
+    for (i = 0; i < 300; i++) {
+      d = sprintf("%02d-%02d-2026", i % 12 + 1, i % 28 + 1)
+      s = sprintf("%02d:%02d", i % 24, i % 60); f = sprintf("%02d:%02d", (i + 1) % 24, i % 60)
+      if (kind == "log") printf "%-12s%-7s%-6s%3d  %-27s%s\r\n", d, s, f, 60, i % 9 + 1, "HN "
+      else printf "\"%s\",\"%s\",\"%s\",%d,%d,\"%s\"\r\n", d, s, f, 60, i % 9 + 1, "HN "
+    }
+  }'
+}
+start_record() { printf '"10:05",605\r\n'; }
+
+for case in ord zero big info; do
+  mkdir "$work/$case"
+  start_record >"$work/$case/veskar.tmp"
+  host_info >"$work/$case/veskar.bbs"
+  : >"$work/$case/veskar.log"
+  : >"$work/$case/veskar.dat"
+done
+usage_history log >"$work/ord/veskar.log"
+usage_history dat >"$work/ord/veskar.dat"
+
+# 4 GiB usage log and data file, sparse, ending in a CR LF like any log.
+big_ok=yes
+for f in veskar.log veskar.dat; do
+  if truncate -s $((giant - 2)) "$work/big/$f" 2>/dev/null && printf '\r\n' >>"$work/big/$f" &&
+    [ "$(du -k "$work/big/$f" | cut -f1)" -lt 1024 ]; then :; else big_ok=no; fi
+done
+if [ "$big_ok" = no ]; then
+  echo "bench: the file system of $work cannot hold a sparse 4 GiB file; the 4 GiB figures are skipped" >&2
+  rm -f "$work/big/veskar.log" "$work/big/veskar.dat"
+fi
+
+# 100 MB information file whose first field is short: written out when there
+# is room for it, sparse otherwise.
+avail_kb=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
+{
+  printf 'JOHN DOE\r\n'
+  if [ "$avail_kb" -gt $((4 * info_size / 1024)) ]; then
+    yes 'SPRINGFIELD, ST,HOST SETTING,12,34,56,78,90,A LINE OF THE HOST INFORMATION' | head -c $((info_size - 10))
+  fi
+} >"$work/info/veskar.bbs"
+truncate -s "$info_size" "$work/info/veskar.bbs"
+
+# Before each run of figure 3: VKPATH ($work/home) names the case, whose
+# usage files are put back to the size they started with.
+cat >"$work/reset" <<EOF
+#!/bin/sh
+ln -sfn "$work/\$1" "$work/home"
+case \$1 in
+  big) truncate -s $giant "$work/big/veskar.log" "$work/big/veskar.dat" ;;
+  *) : >"$work/\$1/veskar.log"; : >"$work/\$1/veskar.dat" ;;
+esac
+EOF
+chmod +x "$work/reset"
+
+# --- helpers -------------------------------------------------------------------
+# The median of each command of a hyperfine JSON export, in seconds, in order.
+medians() { awk -F: '/"median"/ { gsub(/[ ,]/, "", $2); print $2 }' "$1"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# PASS when value lies between low and high (either may be empty).
+verdict() {
+  awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN {
+    ok = (lo == "" || v + 0 >= lo + 0) && (hi == "" || v + 0 <= hi + 0); print ok ? "PASS" : "FAIL" }'
+}
+us() { awk -v s="$1" 'BEGIN { printf "%.1f us", s * 1e6 }'; }
+failed=0
+row() { # figure, what, measured, goal, verdict
+  printf '%-3s %-52s %-12s %-12s %s\n' "$1" "$2" "$3" "$4" "$5"
+  [ "$5" != FAIL ] || failed=1
+}
+note() { printf '    %s\n' "$1"; }
+
+# System calls of a whole run (strace -f -c), execve included.
+syscalls() {
+  strace -f -c -o "$work/strace.count" "$@" >/dev/null
+  awk '$NF == "total" { print $4 }' "$work/strace.count"
+}
+# Read calls and bytes read from the files below $work, as "calls bytes".
+bytes_read() {
+  strace -f -y -e trace=read,pread64,readv,preadv,preadv2 -o "$work/strace.reads" "$@" >/dev/null
+  awk -v dir="$work/" 'index($0, "<" dir) && $NF ~ /^[0-9]+$/ { calls++; bytes += $NF }
+    END { printf "%d %d\n", calls, bytes }' "$work/strace.reads"
+}
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    awk '/Collected :/ { print $NF }'
+}
+peak_rss_kb() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }'; }
+median_of() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# A finish-mode run has to work here before anything is measured.
+VKPATH="$work/ord" "$veskar" 3 >/dev/null
+if [ "$(wc -l <"$work/ord/veskar.dat")" -ne 301 ]; then
+  echo "bench: veskar 3 did not append its record in $work/ord" >&2
+  exit 2
+fi
+
+load=$(awk '{ print $1 }' /proc/loadavg 2>/dev/null || echo "?")
+echo "veskar: $veskar"
+echo "machine: $(nproc) cores, $(uname -sr), load average $load; $runs runs after $warmup warm-up runs per command"
+echo
+
+# --- figures 1 and 2 -----------------------------------------------------------
+export VKPATH="$work/ord"
+echo "figures 1, 2: /bin/true, veskar 3, bench/sysop.sh 3 (ordinary files, output to /dev/null) ..."
+hyperfine -N --style none --warmup "$warmup" --runs "$runs" --export-json "$work/f12.json" \
+  "$true_bin" "$veskar 3" "$sysop 3" >/dev/null 2>"$work/hyperfine.err" || { cat "$work/hyperfine.err" >&2; exit 2; }
+set -- $(medians "$work/f12.json")
+t_true=$1 t_veskar=$2 t_sysop=$3
+
+# --- figure 3 ------------------------------------------------------------------
+export VKPATH="$work/home"
+echo "figure 3: veskar 3 with 0-byte, 4 GiB usage files and a 100 MB information file ..."
+set -- -n "0-byte usage files" --prepare "$work/reset zero" "$veskar 3"
+[ "$big_ok" = no ] || set -- "$@" -n "4 GiB usage files" --prepare "$work/reset big" "$veskar 3"
+set -- "$@" -n "100 MB information file" --prepare "$work/reset info" "$veskar 3"
+hyperfine -N --style none --warmup "$warmup" --runs "$runs" --export-json "$work/f3.json" "$@" >/dev/null 2>"$work/hyperfine.err" || {
+  cat "$work/hyperfine.err" >&2
+  exit 2
+}
+if [ "$big_ok" = no ]; then
+  set -- $(medians "$work/f3.json")
+  t_zero=$1 t_big="" t_info=$2
+else
+  set -- $(medians "$work/f3.json")
+  t_zero=$1 t_big=$2 t_info=$3
+fi
+
+# --- figure 4 ------------------------------------------------------------------
+echo "figure 4: strace ..."
+calls_true=$(syscalls "$true_bin")
+calls_ord=$(VKPATH="$work/ord" syscalls "$veskar" 3)
+set -- $(VKPATH="$work/ord" bytes_read "$veskar" 3)
+reads_ord=$1 bytes_ord=$2
+if [ "$big_ok" = yes ]; then
+  "$work/reset" big
+  calls_big=$(VKPATH="$work/big" syscalls "$veskar" 3)
+  "$work/reset" big
+  set -- $(VKPATH="$work/big" bytes_read "$veskar" 3)
+  reads_big=$1 bytes_big=$2
+fi
+"$work/reset" info
+calls_info=$(VKPATH="$work/info" syscalls "$veskar" 3)
+"$work/reset" info
+set -- $(VKPATH="$work/info" bytes_read "$veskar" 3)
+reads_info=$1 bytes_info=$2
+"$work/reset" zero
+set -- $(VKPATH="$work/zero" bytes_read "$veskar" 3)
+reads_zero=$1 bytes_zero=$2
+
+# --- figures 5 and 6 -----------------------------------------------------------
+echo "figures 5, 6: valgrind, /usr/bin/time -v ..."
+ir_true=$(instructions "$true_bin")
+ir_veskar=$(VKPATH="$work/ord" instructions "$veskar" 3)
+: >"$work/rss.true"
+: >"$work/rss.veskar"
+i=0
+while [ $i -lt 51 ]; do
+  peak_rss_kb "$true_bin" >>"$work/rss.true"
+  VKPATH="$work/ord" peak_rss_kb "$veskar" 3 >>"$work/rss.veskar"
+  i=$((i + 1))
+done
+rss_true=$(median_of <"$work/rss.true")
+rss_veskar=$(median_of <"$work/rss.veskar")
+
+# --- report --------------------------------------------------------------------
+echo
+printf '%-3s %-52s %-12s %-12s %s\n' "" "figure" "measured" "goal" ""
+r=$(ratio "$t_veskar" "$t_true")
+row 1 "finish-mode run / /bin/true, median wall time" "$r" "<= 1.15" "$(verdict "$r" "" 1.15)"
+note "/bin/true $(us "$t_true"), veskar 3 $(us "$t_veskar")"
+r=$(ratio "$t_sysop" "$t_veskar")
+row 2 "sysop shell script / finish-mode run, median wall" "$r" ">= 5" "$(verdict "$r" 5 "")"
+note "bench/sysop.sh 3 $(us "$t_sysop")"
+if [ "$big_ok" = yes ]; then
+  r=$(ratio "$t_big" "$t_zero")
+  row 3a "4 GiB usage log and data file / 0-byte ones" "$r" "1.00 - 1.05" "$(verdict "$r" "" 1.05)"
+  note "0-byte $(us "$t_zero"), 4 GiB $(us "$t_big")"
+else
+  row 3a "4 GiB usage log and data file / 0-byte ones" "-" "1.00 - 1.05" "SKIPPED"
+fi
+r=$(ratio "$t_info" "$t_zero")
+row 3b "100 MB information file / ordinary one" "$r" "1.00 - 1.05" "$(verdict "$r" "" 1.05)"
+note "100 MB information file $(us "$t_info") (a ratio below 1.00 is measurement noise)"
+extra=$((calls_ord - calls_true))
+row 4a "system calls beyond /bin/true's" "$extra" "< 40" "$(verdict "$extra" "" 39)"
+note "/bin/true $calls_true, veskar 3 $calls_ord"
+if [ "$big_ok" = yes ]; then
+  same=FAIL
+  [ "$calls_big" = "$calls_ord" ] && [ "$bytes_big" = "$bytes_ord" ] && [ "$reads_big" = "$reads_ord" ] && same=PASS
+  row 4b "4 GiB usage files: calls, bytes read / ordinary" "$calls_big, $bytes_big B" "$calls_ord, $bytes_ord B" "$same"
+  note "reads from the four files: ordinary $reads_ord calls $bytes_ord bytes, 4 GiB $reads_big calls $bytes_big bytes"
+else
+  row 4b "4 GiB usage files: calls, bytes read / ordinary" "-" "same" "SKIPPED"
+fi
+note "100 MB information file: $calls_info calls, $reads_info reads, $bytes_info bytes; 0-byte usage files: $reads_zero reads, $bytes_zero bytes"
+r=$(ratio "$ir_veskar" "$ir_true")
+row 5 "instructions / /bin/true's (callgrind)" "$r" "(figure)" "-"
+note "/bin/true $ir_true, veskar 3 $ir_veskar"
+r=$(ratio "$rss_veskar" "$rss_true")
+row 6 "peak resident memory / /bin/true's" "$r" "<= 1.10" "$(verdict "$r" "" 1.10)"
+note "/bin/true $rss_true kB, veskar 3 $rss_veskar kB (medians of 51 runs)"
+exit $failed
