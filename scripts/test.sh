@@ -4,7 +4,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-packages="cmake g++ make libgtest-dev faketime groff-base man-db dpkg-dev file strace"
+packages="cmake g++ make libgtest-dev faketime groff-base man-db dpkg-dev file strace clang libclang-rt-14-dev"
 if [ "$(id -u)" = 0 ]; then
   missing=""
   for package in $packages; do
@@ -21,3 +21,30 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# The whole suite again, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (the asan preset).
+cmake --preset asan >/dev/null
+cmake --build build-asan -j "$jobs"
+ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# Each libFuzzer harness for about 30 seconds on a copy of its seed corpus
+# (the fuzz preset, with clang). A crashing input is kept in build-fuzz/.
+cmake --preset fuzz >/dev/null
+cmake --build build-fuzz -j "$jobs" --target fuzz_harnesses
+fuzz_work=$(mktemp -d)
+trap 'rm -rf "$fuzz_work"' EXIT
+harnesses="number_parse field_reading path_interpretation finish_run"
+for harness in $harnesses; do
+  cp -r "fuzz/corpus/$harness" "$fuzz_work/$harness"
+  log="$fuzz_work/$harness.log"
+  if build-fuzz/fuzz/fuzz_$harness -max_total_time=30 -timeout=10 -artifact_prefix=build-fuzz/ \
+    "$fuzz_work/$harness" >"$log" 2>&1; then
+    echo "fuzz $harness: $(grep -Eo 'Done [0-9]+ runs in [0-9]+ second' "$log" || echo done)"
+  else
+    tail -n 40 "$log"
+    echo "fuzz $harness: FAILED"
+    exit 1
+  fi
+done
+echo "fuzz: $(echo $harnesses | wc -w) passed, 0 failed"
