@@ -53,17 +53,19 @@ std::size_t append_point(const Contents& file) {
   return mark == std::string::npos ? file->size() : mark;
 }
 
-// The usage log line of a visit from 10:05 to 10:20 on 03-01-1990, the
-// caller label HN (of JOHN DOE): the caller label goes to column 58, on a new
-// physical line when the column count (modulo 256) is already past it.
-std::string log_line(const std::string& tail) {
+// The usage log line of a visit from 10:05 to 10:20 on 03-01-1990: the
+// caller label (HN, of JOHN DOE) goes to column 58, on a new physical line
+// when the column count (modulo 256) is already past it.
+std::string log_line(const std::string& tail, const std::string& label = "HN ") {
   std::string line = "03-01-1990  10:05  10:20  15  " + tail;
   int column = static_cast<int>((30 + tail.size()) % 256);
   line += column > 57 ? "\r\n" + std::string(57, ' ') : std::string(static_cast<std::size_t>(57 - column), ' ');
-  return line + "HN \r\n";
+  return line + label + "\r\n";
 }
 
-const char kDataRecord[] = "\"03-01-1990\",\"10:05\",\"10:20\",15,3,\"HN \"\r\n";
+std::string data_record(const std::string& label = "HN ") {
+  return "\"03-01-1990\",\"10:05\",\"10:20\",15,3,\"" + label + "\"\r\n";
+}
 
 std::string file_of(const std::string& path) { return path.substr(path.find_last_of('\\') + 1); }
 
@@ -234,7 +236,22 @@ const std::string kOldLog =
 
 TEST_F(FaultInjection, EveryCallOfEachRunFailedInTurn) {
   const std::string long_tail = "3" + std::string(599, 'X');
+  const std::string long_label(600, 'L');  // of the first field JO, 600 L, DOE
   const Scenario scenarios[] = {
+      {"start mode without a start record file",
+       "",
+       {{"VESKAR.BBS", "JOHN DOE\r\n"},
+        {"VESKAR.LOG", Contents()},
+        {"VESKAR.TMP", Contents()},
+        {"VESKAR.DAT", Contents()}},
+       {{"VESKAR.TMP", "\"10:20\",620\r\n"}}},
+      {"finish mode, a data record longer than the buffer, usage log ending in an end mark",
+       "3",
+       {{"VESKAR.BBS", "JO" + long_label + "DOE\r\n"},
+        {"VESKAR.LOG", kOldLog + "\x1a"},
+        {"VESKAR.TMP", "\"10:05\",605\r\n"},
+        {"VESKAR.DAT", "\"02-28-1990\",\"09:00\",\"09:12\",12,7,\"NE\"\r\n"}},
+       {{"VESKAR.LOG", log_line("3", long_label)}, {"VESKAR.DAT", data_record(long_label)}}},
       {"start mode over an older, longer start record",
        "",
        {{"VESKAR.BBS", "JOHN DOE\r\n"},
@@ -248,16 +265,17 @@ TEST_F(FaultInjection, EveryCallOfEachRunFailedInTurn) {
         {"VESKAR.LOG", kOldLog},
         {"VESKAR.TMP", "\"10:05\",605\r\n"},
         {"VESKAR.DAT", Contents()}},
-       {{"VESKAR.LOG", log_line("3")}, {"VESKAR.DAT", kDataRecord}}},
+       {{"VESKAR.LOG", log_line("3")}, {"VESKAR.DAT", data_record()}}},
       {"finish mode, a log line longer than the buffer, data file with an end mark",
        long_tail,
        {{"VESKAR.BBS", "JOHN DOE\r\n"},
         {"VESKAR.LOG", Contents()},
         {"VESKAR.TMP", "\"10:05\",605\r\n"},
         {"VESKAR.DAT", "\"02-28-1990\",\"09:00\",\"09:12\",12,7,\"NE\"\r\n\x1a" + std::string(70, '~')}},
-       {{"VESKAR.LOG", log_line(long_tail)}, {"VESKAR.DAT", kDataRecord}}},
+       {{"VESKAR.LOG", log_line(long_tail)}, {"VESKAR.DAT", data_record()}}},
   };
   ASSERT_GT(log_line(long_tail).size(), 512u);
+  ASSERT_GT(data_record(long_label).size(), 512u);
   int total = 0;
   for (const Scenario& s : scenarios) {
     int points = cover(s);
