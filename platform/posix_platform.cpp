@@ -139,18 +139,16 @@ void PosixPlatform::set_break_checking(bool) {}
 ClockReading PosixPlatform::clock() {
   struct timespec now;
   ::clock_gettime(CLOCK_REALTIME, &now);
-  struct tm local;
-  ::localtime_r(&now.tv_sec, &local);
-  return ClockReading{local.tm_hour, local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec,
+  CivilTime local = local_time(local_clock_, now.tv_sec);
+  return ClockReading{local.hour, local.minute, local.second > 59 ? 59 : local.second,
                       static_cast<int>(now.tv_nsec / 10000000)};
 }
 
 DateReading PosixPlatform::date() {
   struct timespec now;
   ::clock_gettime(CLOCK_REALTIME, &now);
-  struct tm local;
-  ::localtime_r(&now.tv_sec, &local);
-  return DateReading{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  CivilTime local = local_time(local_clock_, now.tv_sec);
+  return DateReading{local.year, local.month, local.day};
 }
 
 std::string PosixPlatform::command_tail() { return tail_; }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/local_time.h"
 #include "platform/platform.h"
 
 namespace veskar {
@@ -62,6 +63,7 @@ class PosixPlatform : public Platform {
   std::string root_;
   std::string tail_;
   std::vector<char> character_devices_;  // by handle: 0 unknown, 1 file, 2 device
+  LocalClock local_clock_;
 };
 
 // The system error that an errno value stands for.

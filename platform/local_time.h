@@ -1,0 +1,60 @@
+// Local time of the host, for the clock and the date.
+//
+// When TZ is not set, the C library takes local time from the time-zone file
+// /etc/localtime, and to do so it loads its buffered file streams and its
+// time-zone parser, and reads the file twice over. The same answer comes
+// from reading the file here with one read and looking the moment up in its
+// table of transitions. The reader takes only the plain case: a file of
+// format version 2 or later, without leap seconds, and moments that its
+// table or a fixed-offset closing rule covers. For everything else (TZ set,
+// no such file, another format, a moment governed by a daylight-saving rule
+// beyond the table) the C library converts, so the answer is always the
+// C library's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace veskar {
+
+struct CivilTime {
+  int year;
+  int month;  // 1 to 12
+  int day;    // 1 to 31
+  int hour;
+  int minute;
+  int second;
+};
+
+// What a time-zone file says about the offset from UTC.
+struct Zone {
+  std::vector<std::int64_t> transitions;  // ascending moments, seconds since 1970
+  std::vector<std::int32_t> offsets;      // offsets[i] applies from transitions[i] on
+  std::int32_t offset_before = 0;         // before the first transition (or with none)
+  bool fixed_after = true;                // the offset after the last transition is known
+  std::int32_t offset_after = 0;          // that offset, when the file has transitions
+};
+
+// Parses the bytes of a time-zone file; false unless it is one the reader
+// takes (see above).
+bool parse_zone(const char* bytes, std::size_t size, Zone& zone);
+// Reads a time-zone file with one read and parses it; false as parse_zone,
+// and when the file cannot be read.
+bool read_zone_file(const char* path, Zone& zone);
+// The local time of moment t (seconds since 1970) by the zone; false when
+// the zone cannot say (a moment after the last transition without a fixed
+// closing offset).
+bool zone_local_time(const Zone& zone, std::int64_t t, CivilTime& local);
+
+// The zone of the host, looked up on first use.
+struct LocalClock {
+  bool looked_up = false;
+  bool own_zone = false;  // /etc/localtime is read here
+  Zone zone;
+};
+
+// The host's local time of moment t, as the C library's localtime_r gives it.
+CivilTime local_time(LocalClock& clock, std::int64_t t);
+
+}  // namespace veskar
