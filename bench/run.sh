@@ -14,17 +14,23 @@
 #
 # Usage: bench/run.sh            (from anywhere; exit status 1 if a goal fails)
 # Environment: VESKAR=path of the binary (default build/veskar, else a Release
-# build into build-bench), BENCH_RUNS (default 2000), BENCH_WARMUP (100).
+# build into build-bench), BENCH_RUNS (runs per command, default 2000),
+# BENCH_ROUNDS (default 50). The runs are taken in rounds, each round one
+# hyperfine call over all the commands of a figure, and a ratio is the
+# median over the rounds of the ratio of the medians within a round, so
+# that a change of machine load during the run strikes both sides alike.
 # As root it installs what it needs and is missing with apt-get.
 set -eu
 cd "$(dirname "$0")/.."
 repo=$(pwd -P)
 runs=${BENCH_RUNS:-2000}
-warmup=${BENCH_WARMUP:-100}
+rounds=${BENCH_ROUNDS:-50}
+per_round=$(((runs + rounds - 1) / rounds))
+warmup=30 # per command and round
 
 # --- tools -------------------------------------------------------------------
 missing=""
-for pair in hyperfine:hyperfine strace:strace valgrind:valgrind /usr/bin/time:time truncate:coreutils awk:mawk; do
+for pair in hyperfine:hyperfine strace:strace valgrind:valgrind /usr/bin/time:time python3:python3 truncate:coreutils awk:mawk; do
   command -v "${pair%%:*}" >/dev/null 2>&1 || missing="$missing ${pair#*:}"
 done
 if [ ! -x "${VESKAR:-$repo/build/veskar}" ]; then
@@ -128,8 +134,47 @@ EOF
 chmod +x "$work/reset"
 
 # --- helpers -------------------------------------------------------------------
-# The median of each command of a hyperfine JSON export, in seconds, in order.
-medians() { awk -F: '/"median"/ { gsub(/[ ,]/, "", $2); print $2 }' "$1"; }
+# Times commands with hyperfine in $rounds rounds; each argument is
+# "command" or "command|prepare command". Each round is one hyperfine call
+# over all of them, every command after its own warm-up, in forward order
+# in even rounds and backward in odd ones, so that neither a change of
+# machine load nor a place in the order favours one. Prints for each
+# command, in order: the median wall time of all its runs (seconds), and the
+# median over the rounds of its median / the first command's median and of
+# its median / the second command's median.
+timed() {
+  python3 - "$work" "$rounds" "$per_round" "$warmup" "$@" <<'EOF'
+import json, statistics, subprocess, sys
+work, rounds, runs, warmup = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+specs = [arg.split("|", 1) + [""] for arg in sys.argv[5:]]
+times = [[] for _ in specs]
+ratios = [([], []) for _ in specs]
+for round in range(rounds):
+    order = list(range(len(specs)))
+    if round % 2:
+        order.reverse()
+    args = ["hyperfine", "-N", "--style", "none", "--warmup", warmup, "--runs", runs,
+            "--export-json", work + "/timed.json"]
+    for i in order:
+        args += ["-n", str(i)]
+        if specs[i][1]:
+            args += ["--prepare", specs[i][1]]
+    args += [specs[i][0] for i in order]
+    done = subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    if done.returncode != 0:
+        sys.exit("bench: hyperfine failed: " + done.stderr)
+    medians = {}
+    for result in json.load(open(work + "/timed.json"))["results"]:
+        i = int(result["command"])
+        times[i] += result["times"]
+        medians[i] = result["median"]
+    for i in range(len(specs)):
+        ratios[i][0].append(medians[i] / medians[0])
+        ratios[i][1].append(medians[i] / medians[min(1, len(specs) - 1)])
+for i in range(len(specs)):
+    print(statistics.median(times[i]), statistics.median(ratios[i][0]), statistics.median(ratios[i][1]))
+EOF
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 # PASS when value lies between low and high (either may be empty).
 verdict() {
@@ -171,33 +216,28 @@ fi
 
 load=$(awk '{ print $1 }' /proc/loadavg 2>/dev/null || echo "?")
 echo "veskar: $veskar"
-echo "machine: $(nproc) cores, $(uname -sr), load average $load; $runs runs after $warmup warm-up runs per command"
+echo "machine: $(nproc) cores, $(uname -sr), load average $load"
+echo "timing: $((rounds * per_round)) runs of each command in $rounds rounds, each after $warmup warm-up runs"
 echo
 
 # --- figures 1 and 2 -----------------------------------------------------------
 export VKPATH="$work/ord"
 echo "figures 1, 2: /bin/true, veskar 3, bench/sysop.sh 3 (ordinary files, output to /dev/null) ..."
-hyperfine -N --style none --warmup "$warmup" --runs "$runs" --export-json "$work/f12.json" \
-  "$true_bin" "$veskar 3" "$sysop 3" >/dev/null 2>"$work/hyperfine.err" || { cat "$work/hyperfine.err" >&2; exit 2; }
-set -- $(medians "$work/f12.json")
-t_true=$1 t_veskar=$2 t_sysop=$3
+set -- $(timed "$true_bin" "$veskar 3" "$sysop 3")
+t_true=$1 t_veskar=$4 r_veskar=$5 t_sysop=$7 r_sysop=$9
 
 # --- figure 3 ------------------------------------------------------------------
 export VKPATH="$work/home"
 echo "figure 3: veskar 3 with 0-byte, 4 GiB usage files and a 100 MB information file ..."
-set -- -n "0-byte usage files" --prepare "$work/reset zero" "$veskar 3"
-[ "$big_ok" = no ] || set -- "$@" -n "4 GiB usage files" --prepare "$work/reset big" "$veskar 3"
-set -- "$@" -n "100 MB information file" --prepare "$work/reset info" "$veskar 3"
-hyperfine -N --style none --warmup "$warmup" --runs "$runs" --export-json "$work/f3.json" "$@" >/dev/null 2>"$work/hyperfine.err" || {
-  cat "$work/hyperfine.err" >&2
-  exit 2
-}
+set -- "$veskar 3|$work/reset zero"
+[ "$big_ok" = no ] || set -- "$@" "$veskar 3|$work/reset big"
+set -- "$@" "$veskar 3|$work/reset info"
+set -- $(timed "$@")
+t_zero=$1
 if [ "$big_ok" = no ]; then
-  set -- $(medians "$work/f3.json")
-  t_zero=$1 t_big="" t_info=$2
+  t_big="" r_big="" t_info=$4 r_info=$5
 else
-  set -- $(medians "$work/f3.json")
-  t_zero=$1 t_big=$2 t_info=$3
+  t_big=$4 r_big=$5 t_info=$7 r_info=$8
 fi
 
 # --- figure 4 ------------------------------------------------------------------
@@ -240,20 +280,20 @@ rss_veskar=$(median_of <"$work/rss.veskar")
 # --- report --------------------------------------------------------------------
 echo
 printf '%-3s %-52s %-12s %-12s %s\n' "" "figure" "measured" "goal" ""
-r=$(ratio "$t_veskar" "$t_true")
+r=$(ratio "$r_veskar" 1)
 row 1 "finish-mode run / /bin/true, median wall time" "$r" "<= 1.15" "$(verdict "$r" "" 1.15)"
 note "/bin/true $(us "$t_true"), veskar 3 $(us "$t_veskar")"
-r=$(ratio "$t_sysop" "$t_veskar")
+r=$(ratio "$r_sysop" 1)
 row 2 "sysop shell script / finish-mode run, median wall" "$r" ">= 5" "$(verdict "$r" 5 "")"
 note "bench/sysop.sh 3 $(us "$t_sysop")"
 if [ "$big_ok" = yes ]; then
-  r=$(ratio "$t_big" "$t_zero")
+  r=$(ratio "$r_big" 1)
   row 3a "4 GiB usage log and data file / 0-byte ones" "$r" "1.00 - 1.05" "$(verdict "$r" "" 1.05)"
   note "0-byte $(us "$t_zero"), 4 GiB $(us "$t_big")"
 else
   row 3a "4 GiB usage log and data file / 0-byte ones" "-" "1.00 - 1.05" "SKIPPED"
 fi
-r=$(ratio "$t_info" "$t_zero")
+r=$(ratio "$r_info" 1)
 row 3b "100 MB information file / ordinary one" "$r" "1.00 - 1.05" "$(verdict "$r" "" 1.05)"
 note "100 MB information file $(us "$t_info") (a ratio below 1.00 is measurement noise)"
 extra=$((calls_ord - calls_true))
