@@ -289,13 +289,13 @@ note "bench/sysop.sh 3 $(us "$t_sysop")"
 if [ "$big_ok" = yes ]; then
   r=$(ratio "$r_big" 1)
   row 3a "4 GiB usage log and data file / 0-byte ones" "$r" "1.00 - 1.05" "$(verdict "$r" "" 1.05)"
-  note "0-byte $(us "$t_zero"), 4 GiB $(us "$t_big")"
 else
   row 3a "4 GiB usage log and data file / 0-byte ones" "-" "1.00 - 1.05" "SKIPPED"
 fi
 r=$(ratio "$r_info" 1)
-row 3b "100 MB information file / ordinary one" "$r" "1.00 - 1.05" "$(verdict "$r" "" 1.05)"
-note "100 MB information file $(us "$t_info") (a ratio below 1.00 is measurement noise)"
+row 3b "100 MB information file / 700-byte one" "$r" "1.00 - 1.05" "$(verdict "$r" "" 1.05)"
+note "0-byte $(us "$t_zero"), 4 GiB $(us "${t_big:-0}"), 100 MB information file $(us "$t_info");"
+note "each run after the files are put back (--prepare); a ratio below 1.00 is measurement noise"
 extra=$((calls_ord - calls_true))
 row 4a "system calls beyond /bin/true's" "$extra" "< 40" "$(verdict "$extra" "" 39)"
 note "/bin/true $calls_true, veskar 3 $calls_ord"
