@@ -139,9 +139,8 @@ chmod +x "$work/reset"
 # over all of them, every command after its own warm-up, in forward order
 # in even rounds and backward in odd ones, so that neither a change of
 # machine load nor a place in the order favours one. Prints for each
-# command, in order: the median wall time of all its runs (seconds), and the
-# median over the rounds of its median / the first command's median and of
-# its median / the second command's median.
+# command, in order, medians over the rounds of: its median wall time in a
+# round (seconds), that / the first command's, that / the second command's.
 timed() {
   python3 - "$work" "$rounds" "$per_round" "$warmup" "$@" <<'EOF'
 import json, statistics, subprocess, sys
@@ -166,8 +165,8 @@ for round in range(rounds):
     medians = {}
     for result in json.load(open(work + "/timed.json"))["results"]:
         i = int(result["command"])
-        times[i] += result["times"]
         medians[i] = result["median"]
+        times[i].append(result["median"])
     for i in range(len(specs)):
         ratios[i][0].append(medians[i] / medians[0])
         ratios[i][1].append(medians[i] / medians[min(1, len(specs) - 1)])
