@@ -20,16 +20,7 @@ namespace {
 using testing::ScratchDir;
 using testing::visible;
 
-// The kind of the failure that op raises, or nothing when it returns.
-template <typename Op>
-std::optional<FailureKind> failure_of(Op op) {
-  try {
-    op();
-  } catch (const Failure& failure) {
-    return failure.kind;
-  }
-  return std::nullopt;
-}
+using testing::failure_of;
 
 class ConvertTest : public ::testing::Test {
  protected:

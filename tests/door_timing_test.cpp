@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support.h"
 #include "textio/failure.h"
 
 namespace veskar {
@@ -67,12 +68,7 @@ TEST(DoorNumber, ComesFromTheFilteredTail) {
 TEST(DoorNumber, OutOfRangeFailsWithOverflow) {
   for (const char* tail : {"DOOR 40000", "DOOR 32767.5", "X-32769"}) {
     SCOPED_TRACE(tail);
-    try {
-      finish(tail, 600, 615);
-      ADD_FAILURE() << "no failure";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.kind, FailureKind::overflow);
-    }
+    EXPECT_EQ(testing::failure_of([&] { finish(tail, 600, 615); }), FailureKind::overflow);
   }
 }
 
@@ -109,12 +105,8 @@ TEST(CallerLabel, FieldShorterThanFiveFailsWithArgument) {
   for (const char* field : {"ABCD", "A", ""}) {
     SCOPED_TRACE(field);
     std::string text = field;
-    try {
-      caller_label(text, static_cast<float>(text.size()) - 5.0f);
-      ADD_FAILURE() << "no failure";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.kind, FailureKind::argument);
-    }
+    EXPECT_EQ(testing::failure_of([&] { caller_label(text, static_cast<float>(text.size()) - 5.0f); }),
+              FailureKind::argument);
   }
 }
 

@@ -26,15 +26,7 @@ std::string B(const char (&literal)[N]) {
   return std::string(literal, N - 1);
 }
 
-template <typename Op>
-std::optional<FailureKind> failure_of(Op op) {
-  try {
-    op();
-  } catch (const Failure& failure) {
-    return failure.kind;
-  }
-  return std::nullopt;
-}
+using testing::failure_of;
 
 struct Row {
   std::string bytes;

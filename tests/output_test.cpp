@@ -20,15 +20,7 @@ using testing::ScratchDir;
 using testing::visible;
 using testing::write_file;
 
-template <typename Op>
-std::optional<FailureKind> failure_of(Op op) {
-  try {
-    op();
-  } catch (const Failure& failure) {
-    return failure.kind;
-  }
-  return std::nullopt;
-}
+using testing::failure_of;
 
 class OutputTest : public ::testing::Test {
  protected:

@@ -19,15 +19,7 @@ using testing::ScratchDir;
 using testing::visible;
 using testing::write_file;
 
-template <typename Op>
-std::optional<FailureKind> failure_of(Op op) {
-  try {
-    op();
-  } catch (const Failure& failure) {
-    return failure.kind;
-  }
-  return std::nullopt;
-}
+using testing::failure_of;
 
 // The entries of a host directory.
 std::set<std::string> entries(const std::string& dir) {

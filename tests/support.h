@@ -11,8 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "textio/failure.h"
 
 namespace veskar::testing {
 
@@ -40,6 +43,17 @@ class ScratchDir {
  private:
   std::string path_;
 };
+
+// The kind of the failure that op raises, or nothing when it returns.
+template <typename Op>
+std::optional<FailureKind> failure_of(Op op) {
+  try {
+    op();
+  } catch (const Failure& failure) {
+    return failure.kind;
+  }
+  return std::nullopt;
+}
 
 inline bool file_exists(const std::string& path) {
   struct stat st;
