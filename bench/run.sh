@@ -145,20 +145,20 @@ timed() {
   python3 - "$work" "$rounds" "$per_round" "$warmup" "$@" <<'EOF'
 import json, statistics, subprocess, sys
 work, rounds, runs, warmup = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
-specs = [arg.split("|", 1) + [""] for arg in sys.argv[5:]]
-times = [[] for _ in specs]
-ratios = [([], []) for _ in specs]
+commands = [arg.split("|", 1) + [""] for arg in sys.argv[5:]]
+times = [[] for _ in commands]
+ratios = [([], []) for _ in commands]
 for round in range(rounds):
-    order = list(range(len(specs)))
+    order = list(range(len(commands)))
     if round % 2:
         order.reverse()
     args = ["hyperfine", "-N", "--style", "none", "--warmup", warmup, "--runs", runs,
             "--export-json", work + "/timed.json"]
     for i in order:
         args += ["-n", str(i)]
-        if specs[i][1]:
-            args += ["--prepare", specs[i][1]]
-    args += [specs[i][0] for i in order]
+        if commands[i][1]:
+            args += ["--prepare", commands[i][1]]
+    args += [commands[i][0] for i in order]
     done = subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     if done.returncode != 0:
         sys.exit("bench: hyperfine failed: " + done.stderr)
@@ -167,10 +167,10 @@ for round in range(rounds):
         i = int(result["command"])
         medians[i] = result["median"]
         times[i].append(result["median"])
-    for i in range(len(specs)):
+    for i in range(len(commands)):
         ratios[i][0].append(medians[i] / medians[0])
-        ratios[i][1].append(medians[i] / medians[min(1, len(specs) - 1)])
-for i in range(len(specs)):
+        ratios[i][1].append(medians[i] / medians[min(1, len(commands) - 1)])
+for i in range(len(commands)):
     print(statistics.median(times[i]), statistics.median(ratios[i][0]), statistics.median(ratios[i][1]))
 EOF
 }
