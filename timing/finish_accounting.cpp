@@ -21,7 +21,7 @@ void read_first_field(Io& io, RunValues& run) {
   run.first_field = read_string_field(io);
   end_field_read(io);
   close_channel(io, kInfoChannel);
-  run.field_length = static_cast<float>(text_length(run.first_field));
+  run.field_length = integer_to_single(static_cast<std::int16_t>(text_length(run.first_field)));
   run.label_length = run.field_length + -5.0f;
 }
 
@@ -36,7 +36,7 @@ void work_out_door_and_minutes(RunValues& run) {
 
 std::string digit_filter(const std::string& source, const std::string& set) {
   std::string result;
-  float limit = static_cast<float>(text_length(source));
+  float limit = integer_to_single(static_cast<std::int16_t>(text_length(source)));
   for (float counter = 1.0f; !(counter > limit); counter += 1.0f) {
     std::string character = chars_from(source, integer_round(counter), 1);
     if (position_search(set, character) != 0) append_text(result, character);
