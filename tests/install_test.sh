@@ -94,15 +94,19 @@ $listed"
 # door_visit BINARY INFO_FILE: the worked door visit, a start at 10:05 and a
 # finish with the tail 3 at 10:20 on 1 March 1990, in a fresh home directory
 # ($scratch/home), with every file and the report compared byte for byte.
+faketime_preload=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 door_visit() {
+  [ -r "$faketime_preload" ] || fail "$faketime_preload not found"
   home=$scratch/home
   rm -rf "$home"
   mkdir "$home"
   cp "$2" "$home/veskar.bbs"
-  TZ=UTC VKPATH=$home faketime -f "1990-03-01 10:05:00" "$1" >"$scratch/start.out" || fail "start run: status $?"
+  # libfaketime preloaded directly: the faketime wrapper's named semaphores
+  # can collide with ones a killed run left in /dev/shm.
+  TZ=UTC VKPATH=$home LD_PRELOAD=$faketime_preload FAKETIME="1990-03-01 10:05:00" "$1" >"$scratch/start.out" || fail "start run: status $?"
   expect "$scratch/start.out" ''
   expect "$home/veskar.tmp" '"10:05",605\r\n'
-  TZ=UTC VKPATH=$home faketime -f "1990-03-01 10:20:00" "$1" 3 >"$scratch/finish.out" || fail "finish run: status $?"
+  TZ=UTC VKPATH=$home LD_PRELOAD=$faketime_preload FAKETIME="1990-03-01 10:20:00" "$1" 3 >"$scratch/finish.out" || fail "finish run: status $?"
   expect "$home/veskar.log" '03-01-1990  10:05  10:20  15  3                          HN \r\n'
   expect "$home/veskar.dat" '"03-01-1990","10:05","10:20",15,3,"HN "\r\n'
   expect "$scratch/finish.out" 'VESKARV.1.01-(C)2026veskarauthors\r\n\r\ntotal time:  15 minutes.  Using door#  3 \r\n'

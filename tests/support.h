@@ -132,6 +132,11 @@ inline std::string veskar_binary() { return VESKAR_BINARY; }
 
 namespace veskar::testing {
 
+// Debian's faketime library. It is preloaded directly rather than through
+// the faketime wrapper, whose named semaphores collide with ones that a
+// killed run left behind in /dev/shm.
+constexpr const char kFaketimeLibrary[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
 // Runs the built veskar with the clock frozen by faketime at a
 // "yyyy-mm-dd hh:mm:ss" moment in UTC, VKPATH naming home (unset when home
 // is empty) and the arguments after the program name.
@@ -139,18 +144,19 @@ namespace veskar::testing {
 // many bytes, which the run meets as a full disk.
 inline ProcessResult run_veskar_at(const std::string& moment, const std::string& home,
                                    const std::vector<std::string>& args, long file_size_limit = -1) {
-  std::vector<std::string> argv = {"/usr/bin/faketime", "-f", moment};
+  std::vector<std::string> argv;
   if (file_size_limit >= 0) {
     argv.push_back("/usr/bin/prlimit");
     argv.push_back("--fsize=" + std::to_string(file_size_limit));
   }
   argv.push_back(veskar_binary());
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<std::string> env = {"TZ=UTC", "PATH=/usr/bin:/bin"};
+  std::vector<std::string> env = {"TZ=UTC", "PATH=/usr/bin:/bin", std::string("LD_PRELOAD=") + kFaketimeLibrary,
+                                  "FAKETIME=" + moment};
   if (!home.empty()) env.push_back("VKPATH=" + home);
   return run_process(argv, env);
 }
 
-inline bool have_faketime() { return ::access("/usr/bin/faketime", X_OK) == 0; }
+inline bool have_faketime() { return ::access(kFaketimeLibrary, R_OK) == 0; }
 
 }  // namespace veskar::testing

@@ -48,7 +48,7 @@ class VeskarData : public ::testing::Test {
     home_ = nullptr;
   }
   void SetUp() override {
-    if (!veskar::testing::have_faketime()) GTEST_SKIP() << "needs /usr/bin/faketime to freeze veskar's clock";
+    if (!veskar::testing::have_faketime()) GTEST_SKIP() << "needs libfaketime to freeze veskar's clock";
     ASSERT_TRUE(made_) << "veskar did not record the visits";
   }
 
