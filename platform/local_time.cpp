@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace veskar {
@@ -156,13 +157,16 @@ bool parse_zone(const char* bytes, std::size_t size, Zone& zone) {
 bool read_zone_file(const char* path, Zone& zone) {
   int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  char bytes[kZoneFileLimit];
-  ssize_t got = ::read(fd, bytes, kZoneFileLimit);
+  // On the heap, not the stack: the pages it touches are used again by the
+  // run's later allocations, where stack pages below the run's usual depth
+  // would be touched for this read alone.
+  std::unique_ptr<char[]> bytes(new char[kZoneFileLimit]);
+  ssize_t got = ::read(fd, bytes.get(), kZoneFileLimit);
   ::close(fd);
   // A short read of a regular file has met its end; a file that fills the
   // buffer is not one of the plain kind.
   if (got <= 0 || static_cast<std::size_t>(got) == kZoneFileLimit) return false;
-  return parse_zone(bytes, static_cast<std::size_t>(got), zone);
+  return parse_zone(bytes.get(), static_cast<std::size_t>(got), zone);
 }
 
 bool zone_local_time(const Zone& zone, std::int64_t t, CivilTime& local) {

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace veskar {
@@ -88,8 +89,10 @@ class Platform {
   // The raw command tail as the system hands it over: everything after the
   // program name. The program skips leading blanks and stops at a CR or NUL.
   virtual std::string command_tail() = 0;
-  // The environment entries, each "NAME=value", in the system's order.
-  virtual std::vector<std::string> environment() = 0;
+  // The environment entries, each "NAME=value", in the system's order. The
+  // views stay valid while the platform lives and its environment is not
+  // changed.
+  virtual std::vector<std::string_view> environment() = 0;
 
   // Handle file services. A path is a qualified path in drive-and-backslash
   // form ("C:\DIR\NAME.EXT") in the spelling the path text gave it; the

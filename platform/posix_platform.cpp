@@ -153,9 +153,10 @@ DateReading PosixPlatform::date() {
 
 std::string PosixPlatform::command_tail() { return tail_; }
 
-std::vector<std::string> PosixPlatform::environment() {
-  std::vector<std::string> entries;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) entries.emplace_back(*entry);
+std::vector<std::string_view> PosixPlatform::environment() {
+  std::size_t count = 0;
+  while (environ != nullptr && environ[count] != nullptr) ++count;
+  std::vector<std::string_view> entries(environ, environ + count);
   return entries;
 }
 
@@ -168,18 +169,18 @@ std::string PosixPlatform::host_path(const std::string& path, bool resolve) cons
     at = 2;
   }
   std::string host = root_;
-  std::string component;
-  for (std::size_t i = at; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '\\' || path[i] == '/') {
-      // A doubled separator names nothing of its own; the path goes on.
-      if (!component.empty()) {
-        std::string name = resolve ? match_entry(host, component) : component;
-        host = host == "/" ? "/" + name : host + "/" + name;
-      }
-      component.clear();
-    } else {
-      component += path[i];
+  host.reserve(root_.size() + path.size() + 1);
+  for (std::size_t i = at; i < path.size();) {
+    std::size_t end = path.find_first_of("\\/", i);
+    if (end == std::string::npos) end = path.size();
+    // A doubled separator names nothing of its own; the path goes on.
+    if (end > i) {
+      std::string name = path.substr(i, end - i);
+      if (resolve) name = match_entry(host, name);
+      if (host != "/") host += '/';
+      host += name;
     }
+    i = end + 1;
   }
   return host;
 }

@@ -73,7 +73,9 @@ ClockReading TestPlatform::clock() {
 
 DateReading TestPlatform::date() { return date_reading; }
 std::string TestPlatform::command_tail() { return tail; }
-std::vector<std::string> TestPlatform::environment() { return environment_entries; }
+std::vector<std::string_view> TestPlatform::environment() {
+  return std::vector<std::string_view>(environment_entries.begin(), environment_entries.end());
+}
 
 SysResult TestPlatform::open_existing(const std::string& path, Access access) {
   if (next_call(FileOp::open_existing, path) == Verdict::error) return refused(error_);

@@ -77,7 +77,7 @@ class TestPlatform : public PosixPlatform {
   ClockReading clock() override;
   DateReading date() override;
   std::string command_tail() override;
-  std::vector<std::string> environment() override;
+  std::vector<std::string_view> environment() override;
 
   SysResult open_existing(const std::string& path, Access access) override;
   SysResult create(const std::string& path) override;

@@ -12,7 +12,23 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 bool rejected_character(char c) {
   unsigned char u = static_cast<unsigned char>(c);
-  return u < 32 || u >= 127 || std::strchr("\"+,:;<=>[]|*?", c) != nullptr;
+  if (u < 32 || u >= 127) return true;
+  switch (c) {
+    case '"':
+    case '+':
+    case ',':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '[':
+    case ']':
+    case '|':
+    case '*':
+    case '?': return true;
+    default: return false;
+  }
 }
 
 bool names_device(const std::string& text) {
@@ -26,11 +42,15 @@ bool names_device(const std::string& text) {
 
 [[noreturn]] void reject_path() { raise(FailureKind::bad_file_name); }
 
-// Builds the qualified path component by component. components holds the
+// Builds the qualified path component by component, in place: out never
+// grows past the limit, so it is given its room once. components holds the
 // start of each component so far, for "..".
 struct PathBuilder {
+  PathBuilder() { out.reserve(kMaxQualifiedPath); }
+
   std::string out;
-  std::vector<std::size_t> components;
+  std::size_t components[kMaxQualifiedPath] = {};
+  std::size_t depth = 0;  // components so far
   std::size_t start = 0;  // start of the component in progress
   bool dot = false;       // the component in progress has had a "."
 
@@ -38,7 +58,7 @@ struct PathBuilder {
     if (out.size() >= kMaxQualifiedPath) reject_path();
     out += c;
   }
-  std::string current() const { return out.substr(start); }
+  std::string_view current() const { return std::string_view(out).substr(start); }
 
   void begin_component() {
     start = out.size();
@@ -47,15 +67,14 @@ struct PathBuilder {
 
   // The component in progress ends at a separator (true) or the end.
   void end_component(bool separator_follows, char separator) {
-    std::string name = current();
+    std::string_view name = current();
     if (name == ".") {
       out.erase(start);
     } else if (name == "..") {
-      if (components.empty()) reject_path();  // above the root
-      out.erase(components.back());
-      components.pop_back();
+      if (depth == 0) reject_path();  // above the root
+      out.erase(components[--depth]);
     } else {
-      if (!name.empty()) components.push_back(start);
+      if (!name.empty()) components[depth++] = start;
       if (separator_follows) append(separator);
     }
     begin_component();
@@ -63,7 +82,7 @@ struct PathBuilder {
 
   void add(char c) {
     if (rejected_character(c)) reject_path();
-    std::string name = current();
+    std::string_view name = current();
     if (name == "..") reject_path();  // three dots, or ".." and more
     if (c == '.') {
       if (dot && name != ".") reject_path();  // a second "." in one component
@@ -252,11 +271,13 @@ void close_channel(Io& io, int number) {
 }
 
 void close_all_channels(Io& io) {
-  for (int number = 1; number <= 255; ++number) close_channel(io, number);
+  for (int number = 1; number <= 255; ++number)
+    if (io.channels[static_cast<std::size_t>(number)] != nullptr) close_channel(io, number);
 }
 
 void release_all_channels(Io& io) {
-  for (int number = 1; number <= 255; ++number) release(io, number);
+  for (int number = 1; number <= 255; ++number)
+    if (io.channels[static_cast<std::size_t>(number)] != nullptr) release(io, number);
 }
 
 int read_byte(Io& io, int number) {
@@ -286,15 +307,20 @@ void put_back(Io& io, int number) {
   if (channel != nullptr && channel->position > 0) --channel->position;
 }
 
-void write_byte(Io& io, int number, char byte) {
+void write_byte(Io& io, int number, char byte) { write_bytes(io, number, &byte, 1); }
+
+void write_bytes(Io& io, int number, const char* bytes, std::size_t size) {
   Channel* channel = find_channel(io, number);
   if (channel == nullptr) raise(FailureKind::bad_channel_number);
-  if (channel->position == kBufferSize) flush(io, *channel);
-  channel->buffer[channel->position++] = byte;
-  if (byte == '\r') {
-    channel->column = 0;
-  } else if (static_cast<unsigned char>(byte) >= 32) {
-    ++channel->column;  // wraps modulo 256
+  for (std::size_t i = 0; i < size; ++i) {
+    if (channel->position == kBufferSize) flush(io, *channel);
+    char byte = bytes[i];
+    channel->buffer[channel->position++] = byte;
+    if (byte == '\r') {
+      channel->column = 0;
+    } else if (static_cast<unsigned char>(byte) >= 32) {
+      ++channel->column;  // wraps modulo 256
+    }
   }
 }
 

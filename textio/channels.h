@@ -41,6 +41,9 @@ int read_byte(Io& io, int number);
 void put_back(Io& io, int number);
 // Stores a byte for an output- or append-mode channel.
 void write_byte(Io& io, int number, char byte);
+// Stores bytes for an output- or append-mode channel, as write_byte does
+// one after the other.
+void write_bytes(Io& io, int number, const char* bytes, std::size_t size);
 
 // The open channel under a number, or nullptr.
 Channel* find_channel(Io& io, int number);

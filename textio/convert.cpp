@@ -105,9 +105,9 @@ std::string command_tail(Platform& os) {
 
 std::string environment_lookup(Platform& os, const std::string& name) {
   if (name.empty() || name.find_first_of(" =") != std::string::npos) raise(FailureKind::argument);
-  for (const std::string& entry : os.environment()) {
+  for (std::string_view entry : os.environment()) {
     if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=')
-      return entry.substr(name.size() + 1);
+      return std::string(entry.substr(name.size() + 1));
   }
   return std::string();
 }

@@ -35,7 +35,11 @@ void put(Io& io, char c) {
 }
 
 void put_text(Io& io, const std::string& text) {
-  for (char c : text) put(io, c);
+  if (io.out_channel == 0) {
+    for (char c : text) console_put(io, c);
+  } else {
+    write_bytes(io, io.out_channel, text.data(), text.size());
+  }
 }
 
 void line_end(Io& io) {
@@ -70,8 +74,7 @@ void display_item(Io& io, const std::string& characters, bool last) {
   }
 }
 
-void delimited_item(Io& io, const std::string& characters, bool last) {
-  put_text(io, characters);
+void delimited_end(Io& io, bool last) {
   if (last) {
     line_end(io);
     end_sequence(io);
@@ -88,6 +91,7 @@ void console_start(Io& io) {
   io.console.width = io.console.display ? io.os->display_columns() : 80;
   if (io.console.width < 1) io.console.width = 80;
   io.console.column = 0;
+  io.console.pending.reserve(256);  // the report and a failure report fit
 }
 
 void console_flush(Io& io) {
@@ -128,7 +132,10 @@ void select_delimited(Io& io) { io.delimited = true; }
 
 void text_item(Io& io, const std::string& text, bool last) {
   if (io.delimited) {
-    delimited_item(io, "\"" + text + "\"", last);
+    put(io, '"');
+    put_text(io, text);
+    put(io, '"');
+    delimited_end(io, last);
   } else {
     display_item(io, text, last);
   }
@@ -136,7 +143,8 @@ void text_item(Io& io, const std::string& text, bool last) {
 
 void integer_item(Io& io, std::int16_t value, bool last) {
   if (io.delimited) {
-    delimited_item(io, integer_delimited_text(value), last);
+    put_text(io, integer_delimited_text(value));
+    delimited_end(io, last);
   } else {
     display_item(io, integer_display_text(value), last);
   }
