@@ -1,4 +1,5 @@
-// Local time from the host's time-zone file, read with one read.
+// Local time from the host's time-zone file, read with one read (two for a
+// file over 4 KB).
 #include "platform/local_time.h"
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@ const char kLocalZoneFile[] = "/etc/localtime";
 // Twice the largest time-zone file of the plain kind; a file that fills it
 // is left to the C library.
 constexpr std::size_t kZoneFileLimit = 8192;
+constexpr std::size_t kZoneFirstBlock = 4096;
 constexpr std::size_t kHeaderSize = 44;
 
 std::uint32_t be32(const unsigned char* p) {
@@ -125,7 +127,7 @@ bool parse_zone(const char* bytes, std::size_t size, Zone& zone) {
   const char* rule_end = static_cast<const char*>(std::memchr(footer + 1, '\n', footer_size - 1));
   if (rule_end != footer + footer_size - 1) return false;
 
-  std::vector<std::int32_t> type_offsets(c.type);
+  std::int32_t type_offsets[256];  // c.type is at most 256
   int first_standard = -1;
   for (std::size_t i = 0; i < c.type; ++i) {
     const unsigned char* entry = types + 6 * i;
@@ -157,16 +159,24 @@ bool parse_zone(const char* bytes, std::size_t size, Zone& zone) {
 bool read_zone_file(const char* path, Zone& zone) {
   int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  // On the heap, not the stack: the pages it touches are used again by the
-  // run's later allocations, where stack pages below the run's usual depth
-  // would be touched for this read alone.
+  // Nearly every zone file fits the first block, which lies on stack pages
+  // that start-up has touched already; a bigger one goes on into a buffer
+  // of the whole limit. A short read of a regular file has met its end; a
+  // file that fills the limit is not one of the plain kind.
+  char first[kZoneFirstBlock];
+  ssize_t got = ::read(fd, first, sizeof first);
+  if (got < 0 || static_cast<std::size_t>(got) < sizeof first) {
+    ::close(fd);
+    return got > 0 && parse_zone(first, static_cast<std::size_t>(got), zone);
+  }
   std::unique_ptr<char[]> bytes(new char[kZoneFileLimit]);
-  ssize_t got = ::read(fd, bytes.get(), kZoneFileLimit);
+  std::memcpy(bytes.get(), first, sizeof first);
+  ssize_t more = ::read(fd, bytes.get() + sizeof first, kZoneFileLimit - sizeof first);
   ::close(fd);
-  // A short read of a regular file has met its end; a file that fills the
-  // buffer is not one of the plain kind.
-  if (got <= 0 || static_cast<std::size_t>(got) == kZoneFileLimit) return false;
-  return parse_zone(bytes.get(), static_cast<std::size_t>(got), zone);
+  if (more < 0) return false;
+  std::size_t size = sizeof first + static_cast<std::size_t>(more);
+  if (size == kZoneFileLimit) return false;
+  return parse_zone(bytes.get(), size, zone);
 }
 
 bool zone_local_time(const Zone& zone, std::int64_t t, CivilTime& local) {

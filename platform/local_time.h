@@ -39,8 +39,8 @@ struct Zone {
 // Parses the bytes of a time-zone file; false unless it is one the reader
 // takes (see above).
 bool parse_zone(const char* bytes, std::size_t size, Zone& zone);
-// Reads a time-zone file with one read and parses it; false as parse_zone,
-// and when the file cannot be read.
+// Reads a time-zone file with one read (two when it fills 4 KB) and parses
+// it; false as parse_zone, and when the file cannot be read.
 bool read_zone_file(const char* path, Zone& zone);
 // The local time of moment t (seconds since 1970) by the zone; false when
 // the zone cannot say (a moment after the last transition without a fixed

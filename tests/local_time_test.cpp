@@ -176,6 +176,37 @@ TEST(LocalTime, CommonZonesAreReadHereThroughTheirTables) {
   }
 }
 
+// Zone files of more than one block take a second read; the limit still
+// holds. The sizes are reached by lengthening the closing rule, which the
+// reader keeps as a rule it cannot follow.
+TEST(LocalTime, ZoneFilesAroundTheFirstBlockAndTheLimit) {
+  std::string path = std::string(kZoneDir) + "/Europe/Berlin";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not installed";
+  const std::string good = read_file(path);
+  Zone expected;
+  ASSERT_TRUE(parse_zone(good.data(), good.size(), expected));
+  testing::ScratchDir dir;
+  const struct {
+    std::size_t size;
+    bool read;
+  } cases[] = {{4095, true}, {4096, true}, {4097, true}, {8191, true}, {8192, false}, {9000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    ASSERT_GT(c.size, good.size());
+    std::string bytes = good.substr(0, good.size() - 1) + std::string(c.size - good.size(), 'X') + "\n";
+    ASSERT_EQ(bytes.size(), c.size);
+    std::string file = dir.path() + "/zone";
+    testing::write_file(file, bytes);
+    Zone zone;
+    ASSERT_EQ(read_zone_file(file.c_str(), zone), c.read);
+    if (!c.read) continue;
+    EXPECT_EQ(zone.transitions, expected.transitions);
+    EXPECT_EQ(zone.offsets, expected.offsets);
+    EXPECT_EQ(zone.offset_before, expected.offset_before);
+    EXPECT_FALSE(zone.fixed_after);
+  }
+}
+
 TEST(LocalTime, FilesOfAnotherKindAreLeftToTheCLibrary) {
   std::string path = std::string(kZoneDir) + "/Europe/Berlin";
   if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not installed";
