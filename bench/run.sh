@@ -12,6 +12,10 @@
 #   5  instructions / /bin/true's (valgrind --tool=callgrind)
 #   6  peak resident memory / /bin/true's (/usr/bin/time -v)
 #
+# Beside figures 1, 5 and 6 it prints the same ratio for bench/floor.c, a C
+# program that makes the system calls of the finish-mode run and nothing
+# else: the floor that no program doing the job can go below here.
+#
 # Usage: bench/run.sh            (from anywhere; exit status 1 if a goal fails)
 # Environment: VESKAR=path of the binary (default build/veskar, else a Release
 # build into build-bench), BENCH_RUNS (runs per command, default 2000),
@@ -30,7 +34,7 @@ warmup=30 # per command and round
 
 # --- tools -------------------------------------------------------------------
 missing=""
-for pair in hyperfine:hyperfine strace:strace valgrind:valgrind /usr/bin/time:time python3:python3 truncate:coreutils awk:mawk; do
+for pair in hyperfine:hyperfine strace:strace valgrind:valgrind /usr/bin/time:time python3:python3 truncate:coreutils awk:mawk cc:gcc; do
   command -v "${pair%%:*}" >/dev/null 2>&1 || missing="$missing ${pair#*:}"
 done
 if [ ! -x "${VESKAR:-$repo/build/veskar}" ]; then
@@ -65,6 +69,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vkb.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
 work=$(cd "$work" && pwd -P)
+floor=$work/floor
+${CC:-cc} -O2 -o "$floor" "$repo/bench/floor.c"
 giant=4294967296 # 4 GiB
 info_size=100000000
 
@@ -221,9 +227,9 @@ echo
 
 # --- figures 1 and 2 -----------------------------------------------------------
 export VKPATH="$work/ord"
-echo "figures 1, 2: /bin/true, veskar 3, bench/sysop.sh 3 (ordinary files, output to /dev/null) ..."
-set -- $(timed "$true_bin" "$veskar 3" "$sysop 3")
-t_true=$1 t_veskar=$4 r_veskar=$5 t_sysop=$7 r_sysop=$9
+echo "figures 1, 2: /bin/true, veskar 3, bench/sysop.sh 3, bench/floor.c (ordinary files, output to /dev/null) ..."
+set -- $(timed "$true_bin" "$veskar 3" "$sysop 3" "$floor")
+t_true=$1 t_veskar=$4 r_veskar=$5 t_sysop=$7 r_sysop=$9 t_floor=${10} r_floor=${11}
 
 # --- figure 3 ------------------------------------------------------------------
 export VKPATH="$work/home"
@@ -264,16 +270,20 @@ reads_zero=$1 bytes_zero=$2
 # --- figures 5 and 6 -----------------------------------------------------------
 echo "figures 5, 6: valgrind, /usr/bin/time -v ..."
 ir_true=$(instructions "$true_bin")
+ir_floor=$(VKPATH="$work/ord" instructions "$floor")
 ir_veskar=$(VKPATH="$work/ord" instructions "$veskar" 3)
 : >"$work/rss.true"
+: >"$work/rss.floor"
 : >"$work/rss.veskar"
 i=0
 while [ $i -lt 51 ]; do
   peak_rss_kb "$true_bin" >>"$work/rss.true"
+  VKPATH="$work/ord" peak_rss_kb "$floor" >>"$work/rss.floor"
   VKPATH="$work/ord" peak_rss_kb "$veskar" 3 >>"$work/rss.veskar"
   i=$((i + 1))
 done
 rss_true=$(median_of <"$work/rss.true")
+rss_floor=$(median_of <"$work/rss.floor")
 rss_veskar=$(median_of <"$work/rss.veskar")
 
 # --- report --------------------------------------------------------------------
@@ -282,6 +292,7 @@ printf '%-3s %-52s %-12s %-12s %s\n' "" "figure" "measured" "goal" ""
 r=$(ratio "$r_veskar" 1)
 row 1 "finish-mode run / /bin/true, median wall time" "$r" "<= 1.15" "$(verdict "$r" "" 1.15)"
 note "/bin/true $(us "$t_true"), veskar 3 $(us "$t_veskar")"
+note "floor (bench/floor.c, the same system calls from C) $(us "$t_floor"): $(ratio "$r_floor" 1)"
 r=$(ratio "$r_sysop" 1)
 row 2 "sysop shell script / finish-mode run, median wall" "$r" ">= 5" "$(verdict "$r" 5 "")"
 note "bench/sysop.sh 3 $(us "$t_sysop")"
@@ -309,8 +320,8 @@ fi
 note "100 MB information file: $calls_info calls, $reads_info reads, $bytes_info bytes; 0-byte usage files: $reads_zero reads, $bytes_zero bytes"
 r=$(ratio "$ir_veskar" "$ir_true")
 row 5 "instructions / /bin/true's (callgrind)" "$r" "(figure)" "-"
-note "/bin/true $ir_true, veskar 3 $ir_veskar"
+note "/bin/true $ir_true, veskar 3 $ir_veskar, floor $ir_floor: $(ratio "$ir_floor" "$ir_true")"
 r=$(ratio "$rss_veskar" "$rss_true")
 row 6 "peak resident memory / /bin/true's" "$r" "<= 1.10" "$(verdict "$r" "" 1.10)"
-note "/bin/true $rss_true kB, veskar 3 $rss_veskar kB (medians of 51 runs)"
+note "/bin/true $rss_true kB, veskar 3 $rss_veskar kB, floor $rss_floor kB: $(ratio "$rss_floor" "$rss_true") (medians of 51 runs)"
 exit $failed
