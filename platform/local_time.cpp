@@ -159,10 +159,10 @@ bool parse_zone(const char* bytes, std::size_t size, Zone& zone) {
 bool read_zone_file(const char* path, Zone& zone) {
   int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  // Nearly every zone file fits the first block, which lies on stack pages
-  // that start-up has touched already; a bigger one goes on into a buffer
-  // of the whole limit. A short read of a regular file has met its end; a
-  // file that fills the limit is not one of the plain kind.
+  // Every zone file of the plain kind known today fits the first block, on
+  // the stack; only a bigger one needs a buffer of the whole limit. A short
+  // read of a regular file has met its end; a file that fills the limit is
+  // not one of the plain kind.
   char first[kZoneFirstBlock];
   ssize_t got = ::read(fd, first, sizeof first);
   if (got < 0 || static_cast<std::size_t>(got) < sizeof first) {
