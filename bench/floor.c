@@ -3,7 +3,8 @@
  * the same order and with the same sizes (strace shows the two side by
  * side), and writes lines of the same lengths. It formats nothing and
  * checks nothing, so what it costs beyond /bin/true is what those system
- * calls cost on this machine: no program that does the job can cost less.
+ * calls cost on this machine, made through the C library: no program that
+ * does the job that way can cost less.
  *
  * Usage: VKPATH=dir floor        (run.sh builds it with cc -O2)
  */

@@ -13,8 +13,9 @@
 #   6  peak resident memory / /bin/true's (/usr/bin/time -v)
 #
 # Beside figures 1, 5 and 6 it prints the same ratio for bench/floor.c, a C
-# program that makes the system calls of the finish-mode run and nothing
-# else: the floor that no program doing the job can go below here.
+# program that makes the system calls of the finish-mode run through the C
+# library and nothing else: the floor that no program doing the job that way
+# can go below here.
 #
 # Usage: bench/run.sh            (from anywhere; exit status 1 if a goal fails)
 # Environment: VESKAR=path of the binary (default build/veskar, else a Release
