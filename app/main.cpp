@@ -5,6 +5,7 @@
 #include "timing/door_timing.h"
 
 int main(int argc, char** argv) {
+  veskar::ignore_write_signals();
   veskar::PosixPlatform os("/", argc, argv);
   veskar::run_program(os);
   return 0;

@@ -8,7 +8,7 @@
 // path is its own interpretation.
 #include "fuzz/fuzz_support.h"
 #include "platform/test_platform.h"
-#include "textio/channels.h"
+#include "textio/paths.h"
 #include "textio/failure.h"
 
 namespace {
@@ -35,11 +35,10 @@ void check_components(const std::string& rest) {
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
   static veskar::TestPlatform os(veskar::fuzzing::drive_root());
   os.current_dir = "BBS\\DOORS";
-  veskar::Io io(os);
   std::string text = veskar::fuzzing::bytes_of(data, size);
   std::string qualified;
   try {
-    qualified = veskar::upper_case(veskar::qualify_path(io, text));
+    qualified = veskar::upper_case(veskar::qualify_path(os, text));
   } catch (const veskar::Failure& failure) {
     FUZZ_CHECK(failure.kind == veskar::FailureKind::bad_file_name ||
                failure.kind == veskar::FailureKind::device_unavailable);
@@ -52,6 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   FUZZ_CHECK(qualified[0] == drive && qualified[1] == ':' && (qualified[2] == '\\' || qualified[2] == '/'));
   for (std::size_t i = 2; i < qualified.size(); ++i) FUZZ_CHECK(!rejected(qualified[i]));
   check_components(qualified.substr(3));
-  FUZZ_CHECK(veskar::qualify_path(io, qualified) == qualified);
+  FUZZ_CHECK(veskar::qualify_path(os, qualified) == qualified);
   return 0;
 }

@@ -114,6 +114,11 @@ SysResult open_failure(const std::string& host) {
 
 }  // namespace
 
+void ignore_write_signals() {
+  ::signal(SIGXFSZ, SIG_IGN);
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
 SysError sys_error_from_errno(int error_number) {
   for (const ErrnoRow& row : kErrnoTable)
     if (row.error_number == error_number) return row.error;
@@ -121,8 +126,6 @@ SysError sys_error_from_errno(int error_number) {
 }
 
 PosixPlatform::PosixPlatform(std::string host_root, int argc, char** argv) : root_(std::move(host_root)) {
-  // A file-size limit behaves as a full disk: the write comes back short.
-  ::signal(SIGXFSZ, SIG_IGN);
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail_ += ' ';
     tail_ += argv[i];

@@ -66,6 +66,13 @@ class PosixPlatform : public Platform {
   LocalClock local_clock_;
 };
 
+// Makes the signals that a failing write would raise be ignored, so that the
+// write fails instead and the program goes on: a file-size limit (SIGXFSZ)
+// then reads as a full disk, and a standard output whose reader has gone
+// (SIGPIPE) as a failed console write, which is ignored. Called once by
+// veskar's entry point; other commands keep their own dispositions.
+void ignore_write_signals();
+
 // The system error that an errno value stands for.
 SysError sys_error_from_errno(int error_number);
 

@@ -18,7 +18,8 @@
 #include "platform/posix_platform.h"
 #include "report/reader.h"
 #include "report/render.h"
-#include "textio/channels.h"
+#include "textio/failure.h"
+#include "textio/paths.h"
 
 #ifndef VESKAR_VERSION
 #define VESKAR_VERSION "0"
@@ -192,10 +193,9 @@ std::string default_data_file() {
   const char* home = std::getenv("VKPATH");
   std::string text = std::string(home != nullptr ? home : "") + "\\veskar.dat";
   PosixPlatform os("/", 0, nullptr);
-  Io io(os);
   std::string qualified;
   try {
-    qualified = qualify_path(io, text);
+    qualified = qualify_path(os, text);
   } catch (const Failure&) {
     return std::string();
   }

@@ -35,7 +35,7 @@ class PathTest : public ::testing::Test {
   Io io{os};
 
   // The qualified path proper: the interpretation, letters in upper case.
-  std::string qualified(const std::string& text) { return upper_case(qualify_path(io, text)); }
+  std::string qualified(const std::string& text) { return upper_case(qualify_path(os, text)); }
 };
 
 TEST_F(PathTest, Interpretation) {
@@ -77,13 +77,13 @@ TEST_F(PathTest, Interpretation) {
 TEST_F(PathTest, RootAsCurrentDirectory) {
   os.current_dir = "";
   EXPECT_EQ(qualified("veskar.log"), "C:\\VESKAR.LOG");
-  EXPECT_EQ(failure_of([&] { qualify_path(io, "..\\x"); }), FailureKind::bad_file_name);
+  EXPECT_EQ(failure_of([&] { qualify_path(os, "..\\x"); }), FailureKind::bad_file_name);
 }
 
 TEST_F(PathTest, KeepsTheSpellingOfThePathText) {
   os.current_dir = "Bbs";
-  EXPECT_EQ(qualify_path(io, "Node1\\veskar.log"), "C:\\Bbs\\Node1\\veskar.log");
-  EXPECT_EQ(qualify_path(io, "c:\\DoorTimer\\x"), "C:\\DoorTime.r\\x");
+  EXPECT_EQ(qualify_path(os, "Node1\\veskar.log"), "C:\\Bbs\\Node1\\veskar.log");
+  EXPECT_EQ(qualify_path(os, "c:\\DoorTimer\\x"), "C:\\DoorTime.r\\x");
 }
 
 TEST_F(PathTest, Rejections) {
@@ -96,7 +96,7 @@ TEST_F(PathTest, Rejections) {
   for (char c : std::string("\"+,:;<=>[]|*?")) texts.push_back(std::string("\\bbs\\a") + c + "b");
   for (const std::string& text : texts) {
     SCOPED_TRACE(visible(text));
-    EXPECT_EQ(failure_of([&] { qualify_path(io, text); }), FailureKind::bad_file_name);
+    EXPECT_EQ(failure_of([&] { qualify_path(os, text); }), FailureKind::bad_file_name);
   }
 }
 
@@ -107,11 +107,11 @@ TEST_F(PathTest, AtMost129Characters) {
   prefix += "\\ABCDEFG\\ABCDEFG";  // 126
   ASSERT_EQ(prefix.size(), 126u);
   EXPECT_EQ(qualified(prefix + "\\AB").size(), 129u);
-  EXPECT_EQ(failure_of([&] { qualify_path(io, prefix + "\\ABC"); }), FailureKind::bad_file_name);
+  EXPECT_EQ(failure_of([&] { qualify_path(os, prefix + "\\ABC"); }), FailureKind::bad_file_name);
   // A dot inserted by the eight-character rule counts as well.
   std::string dotted = prefix.substr(0, 118) + "\\ABCDEFGHI";  // ABCDEFGH.I
   EXPECT_EQ(qualified(dotted).size(), 129u);
-  EXPECT_EQ(failure_of([&] { qualify_path(io, prefix.substr(0, 110) + "\\ABCDEFGH\\ABCDEFGHI"); }),
+  EXPECT_EQ(failure_of([&] { qualify_path(os, prefix.substr(0, 110) + "\\ABCDEFGH\\ABCDEFGHI"); }),
             FailureKind::bad_file_name);
 
   // The current directory counts too: "C:\" + 107 + "\" is 111 characters.
@@ -119,12 +119,12 @@ TEST_F(PathTest, AtMost129Characters) {
   for (int i = 1; i < 12; ++i) dir += "\\ABCDEFGH";
   os.current_dir = dir;
   EXPECT_EQ(qualified("ABCDEFG\\ABCDEFG\\AB").size(), 129u);
-  EXPECT_EQ(failure_of([&] { qualify_path(io, "ABCDEFG\\ABCDEFG\\ABC"); }), FailureKind::bad_file_name);
+  EXPECT_EQ(failure_of([&] { qualify_path(os, "ABCDEFG\\ABCDEFG\\ABC"); }), FailureKind::bad_file_name);
 }
 
 TEST_F(PathTest, OtherDriveIsUnavailable) {
-  EXPECT_EQ(failure_of([&] { qualify_path(io, "D:x"); }), FailureKind::device_unavailable);
-  EXPECT_EQ(failure_of([&] { qualify_path(io, "a:"); }), FailureKind::device_unavailable);
+  EXPECT_EQ(failure_of([&] { qualify_path(os, "D:x"); }), FailureKind::device_unavailable);
+  EXPECT_EQ(failure_of([&] { qualify_path(os, "a:"); }), FailureKind::device_unavailable);
   // A rooted path on that drive gets as far as the system, which refuses it.
   EXPECT_EQ(failure_of([&] { open_channel(io, "D:\\veskar.log", 2, Mode::append); }), FailureKind::device_unavailable);
   EXPECT_EQ(find_channel(io, 2), nullptr);
@@ -179,7 +179,7 @@ TEST_F(PathTest, ExactSpellingWins) {
   std::filesystem::create_directory(root.file("doortime.r"));
   EXPECT_EQ(os.host_path("C:\\veskar.log"), root.file("veskar.log"));
   EXPECT_EQ(os.host_path("C:\\VESKAR.LOG"), root.file("VESKAR.LOG"));
-  EXPECT_EQ(os.host_path(qualify_path(io, "\\doortimer\\x")), root.file("doortime.r/x"));
+  EXPECT_EQ(os.host_path(qualify_path(os, "\\doortimer\\x")), root.file("doortime.r/x"));
   for (const char* text : {"\\veskar.log", "\\VESKAR.LOG"}) {
     SCOPED_TRACE(text);
     open_channel(io, text, 1, Mode::input);

@@ -12,20 +12,12 @@
 
 #include "textio/failure.h"
 #include "textio/io.h"
+#include "textio/paths.h"
 
 namespace veskar {
 
 constexpr int kEndOfData = -1;
 constexpr char kEndMark = 26;
-constexpr std::size_t kMaxQualifiedPath = 129;
-
-// The qualified path of a path text in the spelling the text gave it:
-// drive, colon, the directories and the name. Letters upper-cased give the
-// qualified path proper. Raises bad_file_name for a rejected path and
-// device_unavailable for a drive the system does not have.
-std::string qualify_path(Io& io, const std::string& text);
-std::string upper_case(std::string text);
-
 void open_channel(Io& io, const std::string& path, int number, Mode mode);
 // A number that is not open is ignored.
 void close_channel(Io& io, int number);
