@@ -31,6 +31,7 @@ enum class SysError {
   invalid_handle,     // the handle is not open
   invalid_drive,      // the system does not know the drive
   write_protected,    // the medium may not be written
+  disk_full,          // no room left on the medium, or the file may grow no more
   sharing_violation,  // another user holds the file
   lock_violation,     // a region of the file is locked
   drive_not_ready,    // no medium in the drive
@@ -42,6 +43,13 @@ enum class SysError {
 
 // Access right asked of the open-existing service.
 enum class Access { read_only, write_only, read_write };
+
+// What an open takes: any file, or a regular file only. An open of a
+// regular file never waits (a FIFO without a writer or a reader would hold
+// it forever) and refuses what is not a regular file as it refuses a
+// directory: a FIFO or a device may never end a read (/dev/zero) or never
+// begin one.
+enum class FileKind { any, regular };
 
 // Where a position move counts from.
 enum class Origin { start, current, end };
@@ -98,10 +106,13 @@ class Platform {
   // form ("C:\DIR\NAME.EXT") in the spelling the path text gave it; the
   // platform maps it onto the host's files.
   //
-  // Opens an existing file with the access right; value is the handle.
-  virtual SysResult open_existing(const std::string& path, Access access) = 0;
-  // Creates a file with normal attributes (an existing one is cut to zero)
-  // and opens it for reading and writing; value is the handle.
+  // Opens an existing file of the kind with the access right; value is the
+  // handle. A directory, and with FileKind::regular anything that is not a
+  // regular file, is refused with access_denied.
+  virtual SysResult open_existing(const std::string& path, Access access, FileKind kind) = 0;
+  // Creates a file with normal attributes and opens it for reading and
+  // writing; value is the handle. A file that exists by then (another
+  // program made it) is opened as it is, never cut.
   virtual SysResult create(const std::string& path) = 0;
   // Reads up to size bytes at the file position; value is the count, 0 at
   // the end of the file.
@@ -113,6 +124,14 @@ class Platform {
   virtual SysResult truncate_here(int handle) = 0;
   // Moves the file position; value is the new position from the start.
   virtual SysResult seek(int handle, std::int64_t offset, Origin origin) = 0;
+  // From now on every write of the handle goes to the file's end, wherever
+  // the position is, in one step with finding that end: two programs
+  // appending to one file at once never write over each other. value is 0.
+  virtual SysResult append_at_end(int handle) = 0;
+  // Puts the bytes written so far on stable storage, so that a power cut
+  // after it loses none of them; value is 0. Only a regular file is synced:
+  // for a device (/dev/null) there is nothing to do.
+  virtual SysResult sync(int handle) = 0;
   // Closes the handle; value is 0. The handle is free afterwards even when
   // an error is reported.
   virtual SysResult close(int handle) = 0;
@@ -138,7 +157,9 @@ class Platform {
   virtual void pause_briefly() = 0;
   // Discards keys typed ahead.
   virtual void discard_typed_keys() = 0;
-  // Waits for one key, without echo.
+  // Waits for one key press, without echo, and takes all of it (the several
+  // bytes of an arrow key too). No key is a signal or flow control while it
+  // waits, and the keyboard is left as it was found.
   virtual void wait_for_key() = 0;
 
   // Ends the process with the exit status. The test double records the

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -20,9 +21,11 @@ namespace veskar {
 
 namespace {
 
-// How each errno value reads as one of the system's error codes. A full disk
-// never appears here: write() turns ENOSPC, EDQUOT and EFBIG into a short
-// count, as the system the program was written for reports a full disk.
+// How each errno value reads as one of the system's error codes. A write
+// turns a full disk (ENOSPC, EDQUOT, EFBIG) into a short count, as the
+// system the program was written for reports it; a close or a sync that
+// meets a full disk (a network file system finds out only then) reports
+// disk_full.
 struct ErrnoRow {
   int error_number;
   SysError error;
@@ -39,6 +42,8 @@ constexpr ErrnoRow kErrnoTable[] = {
     {EBADF, SysError::invalid_handle},        {ENODEV, SysError::invalid_drive},
     {ENXIO, SysError::invalid_drive},         {ENOMEDIUM, SysError::drive_not_ready},
     {EMEDIUMTYPE, SysError::unknown_media},   {EIO, SysError::device_io},
+    {ENOSPC, SysError::disk_full},            {EDQUOT, SysError::disk_full},
+    {EFBIG, SysError::disk_full},
 };
 
 SysResult failed(SysError error) { return SysResult{-1, error}; }
@@ -66,29 +71,76 @@ bool exists(const std::string& host) {
   return ::lstat(host.c_str(), &st) == 0;
 }
 
-// The entry of directory host_dir that stands for component, or the
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+std::string joined(const std::string& host_dir, std::string_view name) {
+  std::string path = host_dir;
+  if (path != "/") path += '/';
+  path += name;
+  return path;
+}
+
+// A component as the user wrote it before the dot rule put a dot after its
+// eighth character (DOORTIME.R from DOORTIMER); the component itself when
+// it cannot have been lengthened so.
+std::string as_written(std::string_view component) {
+  std::string name(component);
+  if (name.size() > 9 && name[8] == '.') name.erase(8, 1);
+  return name;
+}
+
+// The entry of directory host_dir that stands for component: its own
+// spelling, the spelling the user wrote, or, read from the directory, an
+// entry that matches without regard to case or through the dot rule; the
 // component's own spelling when no entry does.
-std::string match_entry(const std::string& host_dir, const std::string& component) {
-  std::string joined = host_dir == "/" ? "/" + component : host_dir + "/" + component;
-  if (exists(joined)) return component;
+std::string match_entry(const std::string& host_dir, std::string_view component) {
+  std::string name(component);
+  if (exists(joined(host_dir, name))) return name;
+  std::string written = as_written(component);
+  if (written != name && exists(joined(host_dir, written))) return written;
   DIR* dir = ::opendir(host_dir.c_str());
-  if (dir == nullptr) return component;
+  if (dir == nullptr) return name;
   std::string best;
   while (struct dirent* entry = ::readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (same_ignoring_case(name, component) || same_ignoring_case(with_dot_rule(name), component)) {
-      if (best.empty() || name < best) best = name;  // the same choice every run
+    std::string candidate = entry->d_name;
+    if (candidate == "." || candidate == "..") continue;
+    if (same_ignoring_case(candidate, name) || same_ignoring_case(with_dot_rule(candidate), name)) {
+      if (best.empty() || candidate < best) best = candidate;  // the same choice every run
     }
   }
   ::closedir(dir);
-  return best.empty() ? component : best;
+  return best.empty() ? name : best;
 }
 
 std::string parent_of(const std::string& host) {
   std::size_t slash = host.find_last_of('/');
   if (slash == 0 || slash == std::string::npos) return "/";
   return host.substr(0, slash);
+}
+
+// A qualified path without its drive, split at its last separator.
+struct PathParts {
+  bool valid = false;          // the drive is C:
+  std::string_view directory;  // up to the last separator
+  std::string_view name;       // after it
+};
+
+PathParts split(const std::string& path) {
+  PathParts parts;
+  std::string_view rest(path);
+  if (rest.size() >= 2 && rest[1] == ':') {
+    if (upper(rest[0]) != 'C') return parts;
+    rest.remove_prefix(2);
+  }
+  parts.valid = true;
+  std::size_t last = rest.find_last_of("\\/");
+  if (last == std::string_view::npos) {
+    parts.name = rest;
+  } else {
+    parts.directory = rest.substr(0, last);
+    parts.name = rest.substr(last + 1);
+  }
+  return parts;
 }
 
 int open_flags(Access access) {
@@ -125,11 +177,10 @@ SysError sys_error_from_errno(int error_number) {
   return SysError::general;
 }
 
-PosixPlatform::PosixPlatform(std::string host_root, int argc, char** argv) : root_(std::move(host_root)) {
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail_ += ' ';
-    tail_ += argv[i];
-  }
+// The arguments are kept, not copied: a run takes its command tail inside
+// its failure trap, where running out of memory ends it like any failure.
+PosixPlatform::PosixPlatform(std::string host_root, int argc, char** argv)
+    : root_(std::move(host_root)), argc_(argc), argv_(argv) {
   while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
 }
 
@@ -154,7 +205,15 @@ DateReading PosixPlatform::date() {
   return DateReading{local.year, local.month, local.day};
 }
 
-std::string PosixPlatform::command_tail() { return tail_; }
+// The arguments joined by blanks, as a command line passes them on.
+std::string PosixPlatform::command_tail() {
+  std::string tail;
+  for (int i = 1; i < argc_; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv_[i];
+  }
+  return tail;
+}
 
 std::vector<std::string_view> PosixPlatform::environment() {
   std::size_t count = 0;
@@ -163,68 +222,124 @@ std::vector<std::string_view> PosixPlatform::environment() {
   return entries;
 }
 
-std::string PosixPlatform::host_path(const std::string& path) const { return host_path(path, true); }
-
-std::string PosixPlatform::host_path(const std::string& path, bool resolve) const {
-  std::size_t at = 0;
-  if (path.size() >= 2 && path[1] == ':') {
-    if (upper(path[0]) != 'C') return std::string();
-    at = 2;
-  }
+std::string PosixPlatform::spelled_host_path(const std::string& path, bool written) const {
   std::string host = root_;
   host.reserve(root_.size() + path.size() + 1);
-  for (std::size_t i = at; i < path.size();) {
-    std::size_t end = path.find_first_of("\\/", i);
-    if (end == std::string::npos) end = path.size();
+  std::string_view rest(path);
+  if (path.size() >= 2 && path[1] == ':') rest.remove_prefix(2);
+  for (std::size_t i = 0; i < rest.size();) {
+    std::size_t end = i;
+    while (end < rest.size() && !is_separator(rest[end])) ++end;
     // A doubled separator names nothing of its own; the path goes on.
     if (end > i) {
-      std::string name = path.substr(i, end - i);
-      if (resolve) name = match_entry(host, name);
       if (host != "/") host += '/';
-      host += name;
+      std::string_view component = rest.substr(i, end - i);
+      host += written ? as_written(component) : std::string(component);
     }
     i = end + 1;
   }
   return host;
 }
 
-SysResult PosixPlatform::open_existing(const std::string& path, Access access) {
-  // The path as spelled first: it wins, and usually it is all it takes.
-  std::string host = host_path(path, false);
-  if (host.empty()) return failed(SysError::invalid_drive);
-  int fd = ::open(host.c_str(), open_flags(access) | O_CLOEXEC);
-  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+// The host directory of a qualified path's directory text, resolved
+// component by component; the one resolved last is kept.
+std::string PosixPlatform::resolved_directory(std::string_view directory) {
+  if (directory_known_ && directory == directory_text_) return directory_host_;
+  std::string host = root_;
+  for (std::size_t i = 0; i < directory.size();) {
+    std::size_t end = i;
+    while (end < directory.size() && !is_separator(directory[end])) ++end;
+    if (end > i) host = joined(host, match_entry(host, directory.substr(i, end - i)));
+    i = end + 1;
+  }
+  directory_text_ = std::string(directory);
+  directory_host_ = host;
+  directory_known_ = true;
+  return host;
+}
+
+void PosixPlatform::remember_directory(std::string_view directory, const std::string& host_file) {
+  directory_text_ = std::string(directory);
+  directory_host_ = parent_of(host_file);
+  directory_known_ = true;
+}
+
+std::string PosixPlatform::host_path(const std::string& path) {
+  PathParts parts = split(path);
+  if (!parts.valid) return std::string();
+  std::string directory = resolved_directory(parts.directory);
+  if (parts.name.empty()) return directory;
+  return joined(directory, match_entry(directory, parts.name));
+}
+
+SysResult PosixPlatform::open_existing(const std::string& path, Access access, FileKind kind) {
+  PathParts parts = split(path);
+  if (!parts.valid) return failed(SysError::invalid_drive);
+  // A regular file is opened without waiting: a FIFO would hold the open
+  // until another program opened its other end.
+  bool regular_only = kind == FileKind::regular;
+  int flags = open_flags(access) | O_CLOEXEC | (regular_only ? O_NONBLOCK : 0);
+  auto open_host = [flags](const std::string& host) { return ::open(host.c_str(), flags); };
+  auto missing = [] { return errno == ENOENT || errno == ENOTDIR; };
+
+  // The path as spelled first, in the directory already resolved when there
+  // is one: it wins, and usually it is all it takes.
+  bool known = directory_known_ && parts.directory == directory_text_;
+  std::string host = known ? joined(directory_host_, parts.name) : spelled_host_path(path, false);
+  int fd = open_host(host);
+  if (fd < 0 && missing() && !known) {
+    // Then as the user wrote it, before any directory is read.
+    std::string written = spelled_host_path(path, true);
+    if (written != host) {
+      int first_error = errno;
+      fd = open_host(written);
+      if (fd >= 0 || !missing()) {
+        host = written;  // it opened, or its refusal is the answer
+      } else {
+        errno = first_error;
+      }
+    }
+  }
+  if (fd < 0 && missing()) {
     int first_error = errno;
-    std::string resolved = host_path(path, true);
+    std::string resolved = host_path(path);
     if (resolved != host) {
       host = resolved;
-      fd = ::open(host.c_str(), open_flags(access) | O_CLOEXEC);
+      fd = open_host(host);
     } else {
       errno = first_error;
     }
   }
-  if (fd < 0) return open_failure(host);
+  if (fd < 0) {
+    // A FIFO opened for writing that no one reads.
+    if (regular_only && errno == ENXIO) return failed(SysError::access_denied);
+    return open_failure(host);
+  }
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     int saved = errno;
     ::close(fd);
     return failed(sys_error_from_errno(saved));
   }
-  if (S_ISDIR(st.st_mode)) {
+  if (S_ISDIR(st.st_mode) || (regular_only && !S_ISREG(st.st_mode))) {
     ::close(fd);
     return failed(SysError::access_denied);
   }
-  remember_kind(fd, S_ISCHR(st.st_mode));
+  if (!known) remember_directory(parts.directory, host);
+  remember_handle(fd, regular_only);
+  Handle& info = handle_info(fd);
+  info.kind = S_ISREG(st.st_mode) ? Kind::regular : S_ISCHR(st.st_mode) ? Kind::character_device : Kind::other;
   return done(fd);
 }
 
 SysResult PosixPlatform::create(const std::string& path) {
   std::string host = host_path(path);
   if (host.empty()) return failed(SysError::invalid_drive);
-  int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Never cut: another program may have made the file, and written it, since
+  // it was found missing.
+  int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return open_failure(host);
-  struct stat st;
-  remember_kind(fd, ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode));
+  remember_handle(fd, false);
   return done(fd);
 }
 
@@ -266,26 +381,59 @@ SysResult PosixPlatform::seek(int handle, std::int64_t offset, Origin origin) {
   return done(now);
 }
 
+// The flags are known from the open, so one call sets them.
+SysResult PosixPlatform::append_at_end(int handle) {
+  int flags = O_APPEND | (handle_info(handle).nonblocking ? O_NONBLOCK : 0);
+  if (::fcntl(handle, F_SETFL, flags) != 0) return failed_errno();
+  return done(0);
+}
+
+SysResult PosixPlatform::sync(int handle) {
+  Handle& info = handle_info(handle);
+  if (info.kind == Kind::unknown) {
+    struct stat st;
+    if (::fstat(handle, &st) != 0) return failed_errno();
+    info.kind = S_ISREG(st.st_mode) ? Kind::regular : Kind::other;
+  }
+  if (info.kind != Kind::regular) return done(0);
+  while (::fdatasync(handle) != 0) {
+    if (errno == EINTR) continue;
+    // A file system that cannot sync (EINVAL, EROFS) has nothing to put on
+    // stable storage; any other error is a failure to store the bytes.
+    if (errno == EINVAL || errno == EROFS) break;
+    return failed_errno();
+  }
+  return done(0);
+}
+
 SysResult PosixPlatform::close(int handle) {
-  if (handle >= 0 && static_cast<std::size_t>(handle) < character_devices_.size())
-    character_devices_[static_cast<std::size_t>(handle)] = 0;
+  if (handle >= 0 && static_cast<std::size_t>(handle) < handles_.size())
+    handles_[static_cast<std::size_t>(handle)] = Handle{};
   if (::close(handle) != 0 && errno != EINTR) return failed_errno();
   return done(0);
 }
 
 // Known from the open; asked of the system only for a handle opened elsewhere.
 bool PosixPlatform::is_character_device(int handle) {
-  if (handle >= 0 && static_cast<std::size_t>(handle) < character_devices_.size() &&
-      character_devices_[static_cast<std::size_t>(handle)] != 0)
-    return character_devices_[static_cast<std::size_t>(handle)] == 2;
-  struct stat st;
-  return ::fstat(handle, &st) == 0 && S_ISCHR(st.st_mode);
+  Handle& info = handle_info(handle);
+  if (info.kind == Kind::unknown) {
+    struct stat st;
+    if (::fstat(handle, &st) != 0) return false;
+    info.kind = S_ISREG(st.st_mode) ? Kind::regular : S_ISCHR(st.st_mode) ? Kind::character_device : Kind::other;
+  }
+  return info.kind == Kind::character_device;
 }
 
-void PosixPlatform::remember_kind(int handle, bool character_device) {
-  std::size_t at = static_cast<std::size_t>(handle);
-  if (at >= character_devices_.size()) character_devices_.resize(at + 1, 0);
-  character_devices_[at] = character_device ? 2 : 1;
+void PosixPlatform::remember_handle(int handle, bool nonblocking) {
+  Handle& info = handle_info(handle);
+  info = Handle{};
+  info.nonblocking = nonblocking;
+}
+
+PosixPlatform::Handle& PosixPlatform::handle_info(int handle) {
+  std::size_t at = handle < 0 ? 0 : static_cast<std::size_t>(handle);
+  if (at >= handles_.size()) handles_.resize(at + 1);
+  return handles_[at];
 }
 
 char PosixPlatform::current_drive() { return 'C'; }
@@ -340,19 +488,45 @@ void PosixPlatform::pause_briefly() {
 
 void PosixPlatform::discard_typed_keys() { ::tcflush(0, TCIFLUSH); }
 
+namespace {
+
+void interrupt_wait(int) {}
+
+}  // namespace
+
+// The keyboard in raw mode: no key is a signal (Ctrl-C) or flow control
+// (Ctrl-S), none is echoed, and the first byte ends the wait. The bytes
+// that come with it (the rest of an arrow key's sequence) are taken too, so
+// that none is left for the next program. A signal from outside (a hangup,
+// a kill) ends the wait as a key does, so that the keyboard is always put
+// back as it was.
 void PosixPlatform::wait_for_key() {
   struct termios saved;
   bool terminal = ::tcgetattr(0, &saved) == 0;
   if (terminal) {
     struct termios raw = saved;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+    raw.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF | IXANY));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     ::tcsetattr(0, TCSANOW, &raw);
   }
-  char key;
-  while (::read(0, &key, 1) < 0 && errno == EINTR) {
+  const int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+  struct sigaction interrupt = {};
+  interrupt.sa_handler = interrupt_wait;  // no SA_RESTART: the read returns
+  sigemptyset(&interrupt.sa_mask);
+  struct sigaction before[4];
+  for (int i = 0; i < 4; ++i) ::sigaction(kEndingSignals[i], &interrupt, &before[i]);
+
+  char key[64];
+  if (::read(0, key, sizeof key) > 0) {
+    // The rest of one key press arrives within a few milliseconds.
+    struct pollfd more = {0, POLLIN, 0};
+    while (::poll(&more, 1, 30) > 0 && (more.revents & POLLIN) != 0 && ::read(0, key, sizeof key) > 0) {
+    }
   }
+
+  for (int i = 0; i < 4; ++i) ::sigaction(kEndingSignals[i], &before[i], nullptr);
   if (terminal) ::tcsetattr(0, TCSANOW, &saved);
 }
 

@@ -3,13 +3,22 @@
 // There is one drive, C:, the current drive; its root is the host directory
 // given at construction ("/" for the program). A qualified path names a host
 // file by resolving its components one by one: an entry spelled exactly as
-// the path text spells the component wins; otherwise an entry whose name
-// equals it without regard to case, or equals it once the eight-character dot
-// rule is applied to the entry's name; a component that matches nothing (a
-// file about to be created) keeps the path text's spelling.
+// the path text spells the component wins; then an entry spelled as the
+// user wrote the component before the eight-character dot rule put a dot in
+// it (node-ones for NODE-ONE.S); otherwise an entry whose name equals it
+// without regard to case, or equals it once the dot rule is applied to the
+// entry's name; a component that matches nothing (a file about to be
+// created) keeps the path text's spelling.
+//
+// Directories are read only when no spelling names an entry, and a path's
+// directory is resolved once: every later path in the same directory (the
+// program's four files sit in one) starts from the host directory found
+// for the first.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/local_time.h"
@@ -31,12 +40,14 @@ class PosixPlatform : public Platform {
   std::string command_tail() override;
   std::vector<std::string_view> environment() override;
 
-  SysResult open_existing(const std::string& path, Access access) override;
+  SysResult open_existing(const std::string& path, Access access, FileKind kind) override;
   SysResult create(const std::string& path) override;
   SysResult read(int handle, char* buffer, std::size_t size) override;
   SysResult write(int handle, const char* buffer, std::size_t size) override;
   SysResult truncate_here(int handle) override;
   SysResult seek(int handle, std::int64_t offset, Origin origin) override;
+  SysResult append_at_end(int handle) override;
+  SysResult sync(int handle) override;
   SysResult close(int handle) override;
   bool is_character_device(int handle) override;
   char current_drive() override;
@@ -53,16 +64,33 @@ class PosixPlatform : public Platform {
 
   // The host file that a qualified path names, by the rules above; empty
   // when the path names a drive the system does not have.
-  std::string host_path(const std::string& path) const;
+  std::string host_path(const std::string& path);
 
  private:
-  // With resolve false, every component keeps its spelling.
-  std::string host_path(const std::string& path, bool resolve) const;
-  void remember_kind(int handle, bool character_device);
+  // What the layer knows of an open handle.
+  enum class Kind : std::uint8_t { unknown, regular, character_device, other };
+  struct Handle {
+    Kind kind = Kind::unknown;
+    bool nonblocking = false;  // opened so that it never waits
+  };
+
+  // The host path of a qualified path with every component spelled as the
+  // path gives it (written false) or as the user wrote it (written true).
+  std::string spelled_host_path(const std::string& path, bool written) const;
+  std::string resolved_directory(std::string_view directory);
+  void remember_directory(std::string_view directory, const std::string& host_file);
+  void remember_handle(int handle, bool nonblocking);
+  Handle& handle_info(int handle);
 
   std::string root_;
-  std::string tail_;
-  std::vector<char> character_devices_;  // by handle: 0 unknown, 1 file, 2 device
+  int argc_;
+  char** argv_;
+  std::vector<Handle> handles_;  // by handle number
+  // The last directory resolved: its text in the qualified path, and the
+  // host directory it names.
+  std::string directory_text_;
+  std::string directory_host_;
+  bool directory_known_ = false;
   LocalClock local_clock_;
 };
 

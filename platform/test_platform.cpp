@@ -1,8 +1,6 @@
 // Test double of the operating-system layer: scripted system, real files.
 #include "platform/test_platform.h"
 
-#include <unistd.h>
-
 namespace veskar {
 
 namespace {
@@ -33,8 +31,8 @@ std::string TestPlatform::path_of(int handle) const {
 }
 
 TestPlatform::Verdict TestPlatform::next_call(FileOp op, const std::string& path, std::size_t size) {
-  ++calls;
   call_log.push_back(Call{op, upper(path), size});
+  int calls = static_cast<int>(call_log.size());
   if (persisting_) {
     ++failures_struck;
     error_ = persisting_error_;
@@ -77,9 +75,9 @@ std::vector<std::string_view> TestPlatform::environment() {
   return std::vector<std::string_view>(environment_entries.begin(), environment_entries.end());
 }
 
-SysResult TestPlatform::open_existing(const std::string& path, Access access) {
+SysResult TestPlatform::open_existing(const std::string& path, Access access, FileKind kind) {
   if (next_call(FileOp::open_existing, path) == Verdict::error) return refused(error_);
-  SysResult result = PosixPlatform::open_existing(path, access);
+  SysResult result = PosixPlatform::open_existing(path, access, kind);
   if (result.error == SysError::none) {
     open_handles.insert(static_cast<int>(result.value));
     handle_paths_[static_cast<int>(result.value)] = path;
@@ -117,6 +115,16 @@ SysResult TestPlatform::truncate_here(int handle) {
 SysResult TestPlatform::seek(int handle, std::int64_t offset, Origin origin) {
   if (next_call(FileOp::seek, path_of(handle)) == Verdict::error) return refused(error_);
   return PosixPlatform::seek(handle, offset, origin);
+}
+
+SysResult TestPlatform::append_at_end(int handle) {
+  if (next_call(FileOp::append_at_end, path_of(handle)) == Verdict::error) return refused(error_);
+  return PosixPlatform::append_at_end(handle);
+}
+
+SysResult TestPlatform::sync(int handle) {
+  if (next_call(FileOp::sync, path_of(handle)) == Verdict::error) return refused(error_);
+  return PosixPlatform::sync(handle);
 }
 
 SysResult TestPlatform::close(int handle) {

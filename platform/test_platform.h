@@ -19,7 +19,7 @@
 namespace veskar {
 
 // The file services that count as calls for failure injection.
-enum class FileOp { open_existing, create, read, write, truncate_here, seek, close };
+enum class FileOp { open_existing, create, read, write, truncate_here, seek, append_at_end, sync, close };
 
 // How an injected failure strikes.
 enum class Strike {
@@ -59,7 +59,6 @@ class TestPlatform : public PosixPlatform {
   int discards = 0;
   int keys_waited = 0;
   int exit_status = -1;  // -1 until end_process
-  int calls = 0;         // file-service calls made
   // Every file-service call in order: the operation, the qualified path of
   // its file (upper case) and, for a read or a write, the bytes asked.
   struct Call {
@@ -79,12 +78,14 @@ class TestPlatform : public PosixPlatform {
   std::string command_tail() override;
   std::vector<std::string_view> environment() override;
 
-  SysResult open_existing(const std::string& path, Access access) override;
+  SysResult open_existing(const std::string& path, Access access, FileKind kind) override;
   SysResult create(const std::string& path) override;
   SysResult read(int handle, char* buffer, std::size_t size) override;
   SysResult write(int handle, const char* buffer, std::size_t size) override;
   SysResult truncate_here(int handle) override;
   SysResult seek(int handle, std::int64_t offset, Origin origin) override;
+  SysResult append_at_end(int handle) override;
+  SysResult sync(int handle) override;
   SysResult close(int handle) override;
   SysError current_directory(char drive, std::string& directory) override;
 

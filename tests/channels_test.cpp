@@ -168,10 +168,10 @@ TEST_F(ChannelTest, InputStopsAtTheEndMarkForGood) {
              "CD");
   open_channel(io, "\\in.txt", 1, Mode::input);
   EXPECT_EQ(rest(1), "AB");
-  int calls = os.calls;
+  std::size_t calls = os.call_log.size();
   EXPECT_EQ(read_byte(io, 1), kEndOfData);
   EXPECT_EQ(read_byte(io, 1), kEndOfData);
-  EXPECT_EQ(os.calls, calls);  // the end of data is known; the file is not asked again
+  EXPECT_EQ(os.call_log.size(), calls);  // the end of data is known; the file is not asked again
   close_channel(io, 1);
 
   write_file(host("marked.txt"),
@@ -279,11 +279,11 @@ TEST_F(ChannelTest, ChannelNumbers) {
   close_channel(io, 255);
   EXPECT_EQ(read_file(host("one.txt")), "kept!");
 
-  int calls = os.calls;
+  std::size_t calls = os.call_log.size();
   close_channel(io, 7);  // not open: nothing happens
   close_channel(io, 0);
   close_channel(io, 300);
-  EXPECT_EQ(os.calls, calls);
+  EXPECT_EQ(os.call_log.size(), calls);
   EXPECT_EQ(failure_of([&] { read_byte(io, 7); }), FailureKind::bad_channel_number);
 }
 
@@ -373,7 +373,7 @@ TEST_F(ChannelTest, FileCreatedBeforeAFailingSecondOpenStays) {
     SCOPED_TRACE(static_cast<int>(mode));
     std::filesystem::remove(host("new.txt"));
     // open (missing), create, close, open again: the fourth call fails.
-    os.fail_call(os.calls + 4, Strike::once, SysError::too_many_files);
+    os.fail_call(static_cast<int>(os.call_log.size()) + 4, Strike::once, SysError::too_many_files);
     EXPECT_EQ(failure_of([&] { open_channel(io, "\\new.txt", 2, mode); }), FailureKind::too_many_files);
     EXPECT_EQ(os.call_log[os.call_log.size() - 2].op, FileOp::close);
     EXPECT_EQ(find_channel(io, 2), nullptr);
@@ -414,7 +414,7 @@ TEST_F(ChannelTest, ShortWriteReleasesTheChannelAndKeepsWhatFitted) {
     ADD_FAILURE() << "no failure";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.kind, FailureKind::disk_full);
-    EXPECT_EQ(failure.where, "C:\\OUT.TXT");
+    EXPECT_EQ(failure.where(), "C:\\OUT.TXT");
   }
   EXPECT_EQ(find_channel(io, 3), nullptr);
   EXPECT_TRUE(os.open_handles.empty());
@@ -440,7 +440,7 @@ TEST_F(ChannelTest, CloseFailureReleasesTheChannel) {
     ADD_FAILURE() << "no failure";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.kind, FailureKind::path_file_access);
-    EXPECT_EQ(failure.where, "C:\\OUT.TXT");
+    EXPECT_EQ(failure.where(), "C:\\OUT.TXT");
   }
   EXPECT_EQ(find_channel(io, 3), nullptr);
   EXPECT_TRUE(os.open_handles.empty());

@@ -231,7 +231,8 @@ TEST_F(EndToEnd, HomeWithOnlyTheInformationFile) {
   EXPECT_EQ(snapshot(), "veskar.bbs:JOHN DOE[CR][LF]\nveskar.log:\n");
 }
 
-// Each row of the run's failure table: what the files hold afterwards, and
+// Every way a run can fail (a missing, unreadable or malformed file, a tail
+// out of range, a full disk): what the files hold afterwards, and
 // that nothing reaches standard output.
 TEST_F(EndToEnd, EveryFailureEndsTheRunQuietly) {
   struct Case {

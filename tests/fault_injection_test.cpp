@@ -183,7 +183,6 @@ class FaultInjection : public ::testing::Test {
     SCOPED_TRACE(s.title);
     auto clean = run(s, 0, Strike::once, SysError::none);
     const std::vector<TestPlatform::Call> calls = clean->call_log;
-    EXPECT_EQ(static_cast<int>(calls.size()), clean->calls);
     Outcome whole = expected(s, calls, calls.size(), Strike::once, "");
     EXPECT_EQ(show(files()), show(whole.files)) << "the clean run";
     EXPECT_TRUE(clean->open_handles.empty());

@@ -140,7 +140,7 @@ TEST_F(PathTest, DeviceNamesAndEmptyPathFailToOpen) {
       EXPECT_EQ(find_channel(io, 3), nullptr);
     }
   }
-  EXPECT_EQ(os.calls, 0);  // no file service was asked
+  EXPECT_TRUE(os.call_log.empty());  // no file service was asked
   EXPECT_TRUE(entries(root.path()).empty());
   // Only those four-letter names with a colon name devices.
   open_channel(io, "KYBDX", 3, Mode::output);

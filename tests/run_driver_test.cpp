@@ -54,7 +54,7 @@ TEST_F(RunTest, VersionBelowTwoEndsAtOnceAndShowsNothing) {
   run("");
   EXPECT_EQ(os.exit_status, 0);
   EXPECT_EQ(os.console, "");
-  EXPECT_EQ(os.calls, 0);
+  EXPECT_TRUE(os.call_log.empty());
   EXPECT_TRUE(os.break_log.empty());
   EXPECT_FALSE(exists("veskar.tmp"));
 }
@@ -94,7 +94,7 @@ TEST_F(RunTest, TailWhoseNumberCannotBeRoundedTouchesNoFile) {
     os.tail = tail;
     run_program(os);
     EXPECT_EQ(os.exit_status, 0);
-    EXPECT_EQ(os.calls, 0);
+    EXPECT_TRUE(os.call_log.empty());
     EXPECT_EQ(os.console, "");
     EXPECT_FALSE(exists("veskar.log"));
   }

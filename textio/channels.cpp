@@ -20,7 +20,7 @@ bool names_device(const std::string& text) {
 }
 
 // The one place where a system error becomes a failure of the run.
-SysResult must(SysResult result, const std::string& where) {
+SysResult must(SysResult result, std::string_view where) {
   if (result.error != SysError::none) raise(failure_kind(result.error), where);
   return result;
 }
@@ -44,19 +44,24 @@ void flush(Io& io, Channel& channel) {
   if (channel.position == 0) return;
   SysResult put = must(io.os->write(channel.handle, channel.buffer, channel.position), channel.qualified_path);
   if (put.value < channel.position) {
-    std::string where = channel.qualified_path;
+    Failure full = failure_at(FailureKind::disk_full, channel.qualified_path);
     release(io, channel.number);
-    raise(FailureKind::disk_full, where);
+    throw full;
   }
   channel.position = 0;
 }
 
 // The append scan: new data goes on the first end mark among the last 128
 // bytes, or at the end of the file. The tail is read in one block.
+// (An empty file gets no end mark, so new data goes at position 0 and,
+// should another run have appended meanwhile, after its bytes.)
 void append_scan(Io& io, Channel& channel) {
   const std::string& where = channel.qualified_path;
   std::int64_t size = must(io.os->seek(channel.handle, 0, Origin::end), where).value;
-  if (size == 0) return;
+  if (size == 0) {
+    must(io.os->append_at_end(channel.handle), where);
+    return;
+  }
   std::int64_t start = size > 128 ? size - 128 : 0;
   must(io.os->seek(channel.handle, start, Origin::start), where);
   std::int64_t wanted = size - start, got = 0;
@@ -71,6 +76,12 @@ void append_scan(Io& io, Channel& channel) {
   if (mark != nullptr) {
     std::int64_t offset = static_cast<const char*>(mark) - channel.buffer;
     must(io.os->seek(channel.handle, start + offset, Origin::start), where);
+  } else {
+    // New data goes at the end: written in append mode, so that another
+    // run appending at the same time cannot write over it, nor it over the
+    // other's. (On an end mark the new data must start at the mark, where
+    // the position is.)
+    must(io.os->append_at_end(channel.handle), where);
   }
   channel.position = 0;
   channel.input_count = 0;
@@ -78,16 +89,23 @@ void append_scan(Io& io, Channel& channel) {
 
 // Opens the file behind a fresh channel record, creating it where the mode
 // allows; the system's answers decide as the rules of opening say.
+//
+// Input and output mode serve the information file and the start record,
+// which must be regular files: opened without waiting, a FIFO or a device
+// there is refused as a directory is, since it could hold a run forever (a
+// FIFO that no one writes) or never let a read end (/dev/zero). Append mode
+// serves the usage files, which may be devices (/dev/null).
 int open_file(Io& io, const std::string& spelled, const std::string& where, Mode mode) {
   Access access = mode == Mode::input    ? Access::read_only
                   : mode == Mode::output ? Access::write_only
                                          : Access::read_write;
-  SysResult opened = io.os->open_existing(spelled, access);
+  FileKind kind = mode == Mode::append ? FileKind::any : FileKind::regular;
+  SysResult opened = io.os->open_existing(spelled, access, kind);
   if (opened.error == SysError::none) return static_cast<int>(opened.value);
   if (opened.error != SysError::file_not_found || mode == Mode::input) raise(failure_kind(opened.error), where);
   SysResult created = must(io.os->create(spelled), where);
   must(io.os->close(static_cast<int>(created.value)), where);
-  return static_cast<int>(must(io.os->open_existing(spelled, access), where).value);
+  return static_cast<int>(must(io.os->open_existing(spelled, access, kind), where).value);
 }
 
 }  // namespace
@@ -115,10 +133,9 @@ void open_channel(Io& io, const std::string& path, int number, Mode mode) {
   channel->qualified_path = qualified;
   channel->handle = open_file(io, spelled, qualified, mode);
   channel->more_data = true;
-  channel->character_device = io.os->is_character_device(channel->handle);
   Channel& opened = *channel;
   io.channels[static_cast<std::size_t>(number)] = std::move(channel);
-  if (opened.character_device) return;  // a device is neither cut nor scanned
+  if (io.os->is_character_device(opened.handle)) return;  // a device is neither cut nor scanned
   if (mode == Mode::output) opened.pending_truncation = true;
   if (mode == Mode::append) {
     try {
@@ -130,21 +147,29 @@ void open_channel(Io& io, const std::string& path, int number, Mode mode) {
   }
 }
 
+// An append-mode channel holds an accounting record (the usage log, the
+// usage data file): once its last bytes are written it is put on stable
+// storage, so that a power cut soon after the visit loses no line. A sync
+// that fails is a failure of the close.
 void close_channel(Io& io, int number) {
   Channel* channel = find_channel(io, number);
   if (channel == nullptr) return;
   if (channel->mode != Mode::input) {
     try {
       flush(io, *channel);
+      if (channel->mode == Mode::append) must(io.os->sync(channel->handle), channel->qualified_path);
     } catch (const Failure&) {
       release(io, number);
       throw;
     }
   }
-  std::string where = channel->qualified_path;
   SysResult closed = io.os->close(channel->handle);
+  if (closed.error != SysError::none) {
+    Failure failure = failure_at(failure_kind(closed.error), channel->qualified_path);
+    io.channels[static_cast<std::size_t>(number)].reset();
+    throw failure;
+  }
   io.channels[static_cast<std::size_t>(number)].reset();
-  if (closed.error != SysError::none) raise(failure_kind(closed.error), where);
 }
 
 void close_all_channels(Io& io) {
@@ -214,6 +239,7 @@ FailureKind failure_kind(SysError error) {
     case SysError::drive_not_ready: return FailureKind::disk_not_ready;
     case SysError::unknown_media: return FailureKind::disk_media;
     case SysError::write_fault: return FailureKind::device_fault;
+    case SysError::disk_full: return FailureKind::disk_full;
     case SysError::device_io: return FailureKind::device_io;
     case SysError::none:
     case SysError::invalid_handle:

@@ -114,9 +114,9 @@ std::string environment_lookup(Platform& os, const std::string& name) {
 
 double number_parse(const std::string& s) {
   std::size_t i = 0;
-  // Step 1: blanks, tabs and line feeds at the start.
+  // Blanks, tabs and line feeds at the start are passed over.
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n')) ++i;
-  // Step 2: the prefixed form.
+  // An ampersand starts the prefixed form (&H hexadecimal, &O octal).
   if (i < s.size() && s[i] == '&') return parse_prefixed(s, i + 1);
 
   // Decimal form: white space is passed over wherever it stands.
@@ -126,7 +126,7 @@ double number_parse(const std::string& s) {
   };
   auto at_end = [&]() { return i >= s.size(); };
 
-  // Step 3: sign.
+  // An optional sign.
   bool negative = false;
   char c = peek();
   if (!at_end() && (c == '+' || c == '-')) {
@@ -134,7 +134,7 @@ double number_parse(const std::string& s) {
     ++i;
   }
 
-  // Step 4: mantissa.
+  // The mantissa: digits with at most one point.
   std::string digits;  // every mantissa digit, in order
   int before_point = -1;
   bool point = false;
@@ -161,7 +161,7 @@ double number_parse(const std::string& s) {
   }
   if (!point) before_point = static_cast<int>(digits.size());
 
-  // Step 5: exponent.
+  // The exponent: E or D, an optional sign, digits (held at 32767).
   bool exponent_letter = false;
   int exponent = 0;
   c = ended ? '\0' : peek();
@@ -183,7 +183,7 @@ double number_parse(const std::string& s) {
   }
   if (!ended) peek();  // the number ends at the next character that is not white space
 
-  // Step 6: value, from 18 significant digits scaled in extended precision.
+  // The value, from 18 significant digits scaled in extended precision.
   double value = 0.0;
   std::size_t first = digits.find_first_not_of('0');
   if (first != std::string::npos) {
@@ -195,14 +195,14 @@ double number_parse(const std::string& s) {
     int scale = before_point - static_cast<int>(first) - 18 + exponent;
     long double product = scale < 0 ? static_cast<long double>(significand) / power_of_ten(-scale)
                                     : static_cast<long double>(significand) * power_of_ten(scale);
-    // Step 7: too large for a double.
+    // Too large for a double.
     if (!(product < static_cast<long double>(DBL_MAX))) raise(FailureKind::overflow);
     value = static_cast<double>(product);
-    // Step 8: sign.
+    // The sign.
     if (negative) value = -value;
   }
 
-  // Step 10: type mark, with nothing skipped.
+  // The type mark after the number (% integer, & long), nothing skipped.
   if (!at_end()) {
     bool whole = !digits.empty() && !point && !exponent_letter;
     if (s[i] == '%' && !(whole && value >= -32768.0 && value <= 32767.0)) raise(FailureKind::type_mark);

@@ -3,7 +3,9 @@
 // failure trap catches it. No operation reports a failure by its result.
 #pragma once
 
-#include <string>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
 
 namespace veskar {
 
@@ -35,13 +37,31 @@ enum class FailureKind {
   device_io,           // any other error the device reports
 };
 
+// The qualified path of the file that failed, when a file failed, is held in
+// the failure itself: raising a failure allocates nothing, so that running
+// out of memory can be raised too, and the end of the run can report any
+// failure. A qualified path has at most 129 characters.
+constexpr std::size_t kMaxFailurePlace = 129;
+
 struct Failure {
   FailureKind kind;
-  std::string where;  // the qualified path of the file, when a file failed
+  char place[kMaxFailurePlace + 1];  // zero-terminated; empty when no file failed
+
+  std::string_view where() const { return place; }
 };
 
-[[noreturn]] inline void raise(FailureKind kind, std::string where = std::string()) {
-  throw Failure{kind, std::move(where)};
+// A failure of the kind at the place, to be raised later (after the channel
+// that failed has been released, say).
+inline Failure failure_at(FailureKind kind, std::string_view where) {
+  Failure failure{kind, {}};
+  std::size_t size = where.size() < kMaxFailurePlace ? where.size() : kMaxFailurePlace;
+  std::memcpy(failure.place, where.data(), size);
+  failure.place[size] = '\0';
+  return failure;
+}
+
+[[noreturn]] inline void raise(FailureKind kind, std::string_view where = std::string_view()) {
+  throw failure_at(kind, where);
 }
 
 }  // namespace veskar

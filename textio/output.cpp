@@ -83,6 +83,12 @@ void delimited_end(Io& io, bool last) {
   }
 }
 
+// The console's bytes wait in its buffer; one that fills goes out at once.
+void console_byte(Io& io, char c) {
+  if (io.console.pending == kConsoleBufferSize) console_flush(io);
+  io.console.buffer[io.console.pending++] = c;
+}
+
 }  // namespace
 
 void console_start(Io& io) {
@@ -91,13 +97,13 @@ void console_start(Io& io) {
   io.console.width = io.console.display ? io.os->display_columns() : 80;
   if (io.console.width < 1) io.console.width = 80;
   io.console.column = 0;
-  io.console.pending.reserve(256);  // the report and a failure report fit
+  io.console.pending = 0;
 }
 
 void console_flush(Io& io) {
-  if (io.console.pending.empty()) return;
-  io.os->console_write(io.console.pending.data(), io.console.pending.size());
-  io.console.pending.clear();
+  if (io.console.pending == 0) return;
+  io.os->console_write(io.console.buffer, io.console.pending);
+  io.console.pending = 0;
 }
 
 void console_put(Io& io, char c) {
@@ -105,19 +111,18 @@ void console_put(Io& io, char c) {
   if (console.display) {
     // A code 0 character takes one blank cell; past the last column the
     // cursor goes on at column 1 of the next line.
-    console.pending += c == '\0' ? ' ' : c;
+    console_byte(io, c == '\0' ? ' ' : c);
     if (++console.column >= console.width) console.column = 0;
   } else {
     if (c == '\0') return;  // written nowhere, counted nowhere
-    console.pending += c;
+    console_byte(io, c);
     ++console.column;
   }
 }
 
-// The bytes wait in pending until the run ends or waits for a key, so
-// that the whole report goes out in one write.
 void console_line_end(Io& io) {
-  io.console.pending += "\r\n";
+  console_byte(io, '\r');
+  console_byte(io, '\n');
   io.console.column = 0;
 }
 
@@ -168,9 +173,7 @@ int column_count(Io& io, int destination) {
 }
 
 int line_width(Io& io, int destination) {
-  if (destination == 0) return io.console.width;
-  Channel* channel = find_channel(io, destination);
-  return channel == nullptr ? 255 : channel->line_width;
+  return destination == 0 ? io.console.width : kChannelLineWidth;
 }
 
 std::string integer_display_text(std::int16_t value) { return signed_digits(value, ' ') + ' '; }

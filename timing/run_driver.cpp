@@ -4,6 +4,9 @@
 // hands over to the steps of that mode. Every failure after the trap is
 // armed ends the run quietly through the end of the run; a failure while the
 // end of the run closes the channels is shown in a failure report.
+#include <new>
+#include <string_view>
+
 #include "textio/channels.h"
 #include "textio/convert.h"
 #include "textio/output.h"
@@ -18,8 +21,9 @@ const char kLogName[] = "\\veskar.log";
 const char kStartName[] = "\\veskar.tmp";
 const char kDataName[] = "\\veskar.dat";
 
-// Steps 1 to 4: the first clock reading and the minute of day. They run
-// before the trap is armed; a well-formed time text cannot make them fail.
+// The first clock reading and the minute of day. They come before the
+// failure trap is armed; a well-formed time text cannot make them fail,
+// and their short texts take nothing from the heap.
 void read_first_clock(Io& io, RunValues& run) {
   run.first_time_text = time_text(*io.os);
   run.clock_hour = integer_round(number_parse(first_chars(run.first_time_text, 2)));
@@ -27,7 +31,9 @@ void read_first_clock(Io& io, RunValues& run) {
   run.minute_of_day = static_cast<std::int16_t>(60 * run.clock_hour + run.clock_minute);
 }
 
-// Steps 6 to 15, under the failure trap.
+// Everything after the first clock reading, under the failure trap: the four
+// paths, the date, the second clock reading, the command tail and the first
+// door number, then the work of the mode the tail picks.
 void run_mode(Io& io, RunValues& run) {
   Platform& os = *io.os;
   run.home_directory = environment_lookup(os, "VKPATH");
@@ -47,26 +53,32 @@ void run_mode(Io& io, RunValues& run) {
     write_start_record(io, run.start_path, run.current_time_text, run.minute_of_day);
     return;
   }
-  open_channel(io, run.info_path, kInfoChannel, Mode::input);     // F1
-  open_channel(io, run.log_path, kLogChannel, Mode::append);      // F2
-  read_start_record(io, run, run.start_path);                     // F3
-  read_first_field(io, run);                                      // F4
-  work_out_door_and_minutes(run);                                 // F5
-  write_usage_log_line(io, run);                                  // F6
-  write_usage_data_record(io, run);                               // F7
-  show_console_report(io, run.elapsed_minutes, run.door_number);  // F8
+  // Finish mode, strictly in this order: the information file and the usage
+  // log (created when missing) are open while the start record is read.
+  open_channel(io, run.info_path, kInfoChannel, Mode::input);
+  open_channel(io, run.log_path, kLogChannel, Mode::append);
+  read_start_record(io, run, run.start_path);
+  read_first_field(io, run);
+  work_out_door_and_minutes(run);
+  write_usage_log_line(io, run);
+  write_usage_data_record(io, run);
+  show_console_report(io, run.elapsed_minutes, run.door_number);
 }
 
-void console_text(Io& io, const std::string& text) {
+void console_text(Io& io, std::string_view text) {
   for (char c : text) console_put(io, c);
 }
 
 // A failure that the end of the run could not write out: its message and
 // where it struck, then, at a console that a person watches, a key wait.
+// Nothing here takes memory from the heap.
 void failure_report(Io& io, const Failure& failure) {
   console_line_end(io);
   console_text(io, failure_message(failure.kind));
-  if (!failure.where.empty()) console_text(io, " while closing " + failure.where);
+  if (!failure.where().empty()) {
+    console_text(io, " while closing ");
+    console_text(io, failure.where());
+  }
   console_line_end(io);
   if (io.os->stdin_redirected() || io.os->stdout_redirected()) return;
   console_line_end(io);
@@ -101,22 +113,25 @@ void run_program(Platform& os) {
   RunValues run;
   read_first_clock(io, run);
 
-  // Step 5: the failure trap, armed through both modes.
+  // The failure trap, armed through both modes. The failing step is
+  // abandoned where it stands and the run ends quietly. Memory that runs out
+  // (a text that cannot grow, a record that cannot be made) is the text
+  // space failure, and ends the run as every other failure does.
   try {
     run_mode(io, run);
   } catch (const Failure&) {
-    // The failing step is abandoned where it stands; the run ends quietly.
+  } catch (const std::bad_alloc&) {
   }
 
-  // E1: close all channels, which writes out what a failure left in a
-  // buffer. A failure here is no longer caught by the trap.
+  // The end of the run: close all channels, which writes out what a failure
+  // left in a buffer. Closing takes no memory, and a failure here is no
+  // longer caught by the trap: it is shown in the failure report.
   try {
     close_all_channels(io);
   } catch (const Failure& failure) {
     failure_report(io, failure);
     release_all_channels(io);
   }
-  // E2, E3.
   os.set_break_checking(saved_break);
   console_flush(io);
   os.end_process(0);
