@@ -1,8 +1,10 @@
 // The handler that ends the process when an exception escapes, in place of
 // the C++ runtime's own. The runtime's handler names the exception's type,
 // and to do so it brings a demangler of some 37 kB into the program, which
-// every run would map. No exception escapes veskar (the failure trap catches
-// every failure), so a plain message and an abnormal end serve.
+// every run would map. No exception escapes veskar: the failure trap takes
+// every failure, memory that runs out included, and a run holds the reserve
+// in which that failure is raised. Should one escape all the same, a plain
+// message and an abnormal end serve.
 #include <unistd.h>
 
 #include <cstdlib>

@@ -32,17 +32,28 @@ struct ErrnoRow {
 };
 
 constexpr ErrnoRow kErrnoTable[] = {
-    {ENOENT, SysError::file_not_found},       {ENOTDIR, SysError::path_not_found},
-    {ENAMETOOLONG, SysError::path_not_found}, {ELOOP, SysError::path_not_found},
-    {EMFILE, SysError::too_many_files},       {ENFILE, SysError::too_many_files},
-    {EACCES, SysError::access_denied},        {EPERM, SysError::access_denied},
-    {EISDIR, SysError::access_denied},        {EROFS, SysError::write_protected},
-    {ETXTBSY, SysError::sharing_violation},   {EBUSY, SysError::sharing_violation},
-    {EAGAIN, SysError::lock_violation},       {EDEADLK, SysError::lock_violation},
-    {EBADF, SysError::invalid_handle},        {ENODEV, SysError::invalid_drive},
-    {ENXIO, SysError::invalid_drive},         {ENOMEDIUM, SysError::drive_not_ready},
-    {EMEDIUMTYPE, SysError::unknown_media},   {EIO, SysError::device_io},
-    {ENOSPC, SysError::disk_full},            {EDQUOT, SysError::disk_full},
+    {ENOENT, SysError::file_not_found},
+    {ENOTDIR, SysError::path_not_found},
+    {ENAMETOOLONG, SysError::path_not_found},
+    {ELOOP, SysError::path_not_found},
+    {EMFILE, SysError::too_many_files},
+    {ENFILE, SysError::too_many_files},
+    {EACCES, SysError::access_denied},
+    {EPERM, SysError::access_denied},
+    {EISDIR, SysError::access_denied},
+    {EROFS, SysError::write_protected},
+    {ETXTBSY, SysError::sharing_violation},
+    {EBUSY, SysError::sharing_violation},
+    {EAGAIN, SysError::lock_violation},
+    {EDEADLK, SysError::lock_violation},
+    {EBADF, SysError::invalid_handle},
+    {ENODEV, SysError::invalid_drive},
+    {ENXIO, SysError::invalid_drive},
+    {ENOMEDIUM, SysError::drive_not_ready},
+    {EMEDIUMTYPE, SysError::unknown_media},
+    {EIO, SysError::device_io},
+    {ENOSPC, SysError::disk_full},
+    {EDQUOT, SysError::disk_full},
     {EFBIG, SysError::disk_full},
 };
 
@@ -325,10 +336,16 @@ SysResult PosixPlatform::open_existing(const std::string& path, Access access, F
     ::close(fd);
     return failed(SysError::access_denied);
   }
-  if (!known) remember_directory(parts.directory, host);
-  remember_handle(fd, regular_only);
-  Handle& info = handle_info(fd);
-  info.kind = S_ISREG(st.st_mode) ? Kind::regular : S_ISCHR(st.st_mode) ? Kind::character_device : Kind::other;
+  try {
+    if (!known) remember_directory(parts.directory, host);
+    remember_handle(fd, regular_only);
+  } catch (...) {
+    ::close(fd);  // memory ran out: the open fails, and leaves nothing open
+    throw;
+  }
+  handle_info(fd).kind = S_ISREG(st.st_mode)   ? Kind::regular
+                         : S_ISCHR(st.st_mode) ? Kind::character_device
+                                               : Kind::other;
   return done(fd);
 }
 
@@ -339,7 +356,12 @@ SysResult PosixPlatform::create(const std::string& path) {
   // it was found missing.
   int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return open_failure(host);
-  remember_handle(fd, false);
+  try {
+    remember_handle(fd, false);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
   return done(fd);
 }
 

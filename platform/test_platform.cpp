@@ -15,7 +15,12 @@ SysResult refused(SysError error) { return SysResult{-1, error}; }
 
 }  // namespace
 
-TestPlatform::TestPlatform(const std::string& drive_root) : PosixPlatform(drive_root, 0, nullptr) {}
+// The break setting is written twice a run, before and after the failure
+// trap; its log has the room for that from the start, so that keeping it
+// takes no memory where a run must not run out of it.
+TestPlatform::TestPlatform(const std::string& drive_root) : PosixPlatform(drive_root, 0, nullptr) {
+  break_log.reserve(4);
+}
 
 void TestPlatform::fail_call(int n, Strike strike, SysError error) {
   injections_.push_back(Injection{false, n, FileOp::read, std::string(), strike, error});
@@ -55,6 +60,20 @@ TestPlatform::Verdict TestPlatform::next_call(FileOp op, const std::string& path
   return Verdict::pass;
 }
 
+// The handle's bookkeeping; should memory run out while it is kept, the
+// handle is closed again, as the real layer leaves nothing open then.
+void TestPlatform::keep_handle(int handle, const std::string& path) {
+  try {
+    open_handles.insert(handle);
+    handle_paths_[handle] = path;
+  } catch (...) {
+    open_handles.erase(handle);
+    handle_paths_.erase(handle);
+    PosixPlatform::close(handle);
+    throw;
+  }
+}
+
 Version TestPlatform::version() { return version_reading; }
 bool TestPlatform::break_checking() { return break_on_; }
 void TestPlatform::set_break_checking(bool on) {
@@ -78,20 +97,14 @@ std::vector<std::string_view> TestPlatform::environment() {
 SysResult TestPlatform::open_existing(const std::string& path, Access access, FileKind kind) {
   if (next_call(FileOp::open_existing, path) == Verdict::error) return refused(error_);
   SysResult result = PosixPlatform::open_existing(path, access, kind);
-  if (result.error == SysError::none) {
-    open_handles.insert(static_cast<int>(result.value));
-    handle_paths_[static_cast<int>(result.value)] = path;
-  }
+  if (result.error == SysError::none) keep_handle(static_cast<int>(result.value), path);
   return result;
 }
 
 SysResult TestPlatform::create(const std::string& path) {
   if (next_call(FileOp::create, path) == Verdict::error) return refused(error_);
   SysResult result = PosixPlatform::create(path);
-  if (result.error == SysError::none) {
-    open_handles.insert(static_cast<int>(result.value));
-    handle_paths_[static_cast<int>(result.value)] = path;
-  }
+  if (result.error == SysError::none) keep_handle(static_cast<int>(result.value), path);
   return result;
 }
 

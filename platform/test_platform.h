@@ -111,6 +111,7 @@ class TestPlatform : public PosixPlatform {
   // Counts the call and decides its fate; error_ holds the error to report.
   Verdict next_call(FileOp op, const std::string& path, std::size_t size = 0);
   std::string path_of(int handle) const;
+  void keep_handle(int handle, const std::string& path);
 
   bool break_on_ = true;
   std::vector<Injection> injections_;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/test_platform.h"
+#include "tests/failure_messages.h"
 #include "tests/support.h"
 #include "textio/failure.h"
 
@@ -458,29 +459,12 @@ TEST_F(ChannelTest, CloseFailureReleasesTheChannel) {
 
 // What the failure report shows when writing out or closing a file fails.
 TEST_F(ChannelTest, FailureMessageOfEachSystemError) {
-  struct Case {
-    SysError error;
-    const char* message;
-  };
-  const Case cases[] = {
-      {SysError::write_protected, "Permission denied"},
-      {SysError::sharing_violation, "Permission denied"},
-      {SysError::lock_violation, "Permission denied"},
-      {SysError::access_denied, "Permission denied"},  // EACCES, EPERM: a refused write reads as protection
-      {SysError::invalid_handle, "Path/File access error"},
-      {SysError::general, "Path/File access error"},
-      {SysError::file_not_found, "Path/File access error"},
-      {SysError::too_many_files, "Path/File access error"},
-      {SysError::drive_not_ready, "Disk not ready"},
-      {SysError::unknown_media, "Disk-media error"},
-      {SysError::invalid_drive, "Device unavailable"},
-      {SysError::write_fault, "Device fault"},
-      {SysError::device_io, "Device I/O error"},
-  };
-  for (FileOp op : {FileOp::write, FileOp::close}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.message) + (op == FileOp::write ? " on write" : " on close"));
-      open_channel(io, "\\out.txt", 3, Mode::output);
+  for (FileOp op : {FileOp::write, FileOp::sync, FileOp::close}) {
+    for (const testing::FailureMessage& c : testing::kFailureMessages) {
+      SCOPED_TRACE(std::string(c.message) + (op == FileOp::write  ? " on write"
+                                             : op == FileOp::sync ? " on sync"
+                                                                  : " on close"));
+      open_channel(io, "\\out.txt", 3, Mode::append);
       put(3, "x");
       os.fail_op(op, "OUT.TXT", Strike::once, c.error);
       std::optional<FailureKind> kind = failure_of([&] { close_channel(io, 3); });
@@ -489,7 +473,6 @@ TEST_F(ChannelTest, FailureMessageOfEachSystemError) {
       EXPECT_EQ(find_channel(io, 3), nullptr);
     }
   }
-  EXPECT_STREQ(failure_message(FailureKind::disk_full), "Disk full");
   EXPECT_TRUE(os.open_handles.empty());
 }
 

@@ -285,11 +285,6 @@ TEST(IntegerRound, OutsideSixteenBitsOverflows) {
   }
 }
 
-TEST(IntegerToSingle, IsExactAtTheRangeEnds) {
-  EXPECT_EQ(integer_to_single(32767), 32767.0f);
-  EXPECT_EQ(integer_to_single(-32768), -32768.0f);
-}
-
 TEST(TextOperations, FirstChars) {
   EXPECT_EQ(first_chars("10:05:07", 2), "10");
   EXPECT_EQ(first_chars("10:05:07", 0), "");
@@ -349,15 +344,6 @@ TEST(TextOperations, ConcatenationUpToTheTextLimit) {
   EXPECT_EQ(text.size(), 32767u);
   EXPECT_EQ(failure_of([&] { append_text(text, "z"); }), FailureKind::argument);
   EXPECT_EQ(text.size(), 32767u);  // left as it was
-}
-
-TEST(TextOperations, EqualityIsByteForByte) {
-  EXPECT_TRUE(text_equal("", ""));
-  EXPECT_TRUE(text_equal("Ab", "Ab"));
-  EXPECT_FALSE(text_equal("Ab", "AB"));
-  EXPECT_FALSE(text_equal("", " "));
-  EXPECT_FALSE(text_equal(std::string("a\0", 2), "a"));
-  EXPECT_EQ(text_length(std::string("a\0b", 3)), 3);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/test_platform.h"
 #include "tests/support.h"
+#include "textio/channels.h"
 #include "textio/failure.h"
 
 namespace veskar {
@@ -88,25 +90,47 @@ TEST(ElapsedMinutes, CountAcrossMidnightAndWrapInSixteenBits) {
   }
 }
 
-TEST(CallerLabel, DropsTheFirstTwoAndTheLastThreeCharacters) {
+// The caller label of an information file's first field, as a finish run
+// forms it: the field read from the file, its length held as a single.
+class CallerLabel : public ::testing::Test {
+ protected:
+  std::string label_of(const std::string& info) {
+    testing::write_file(root_.file("veskar.bbs"), info);
+    TestPlatform os(root_.path());
+    Io io(os);
+    open_channel(io, "\\veskar.bbs", kInfoChannel, Mode::input);
+    RunValues run;
+    read_first_field(io, run);
+    EXPECT_EQ(find_channel(io, kInfoChannel), nullptr) << "the information file is closed once read";
+    return caller_label(run.first_field, run.label_length);
+  }
+
+  testing::ScratchDir root_;
+};
+
+TEST_F(CallerLabel, DropsTheFirstTwoAndTheLastThreeCharacters) {
   struct Case {
-    const char* field;
-    const char* label;
+    std::string info;
+    std::string label;
   };
-  const Case cases[] = {{"ABCDEFGH", "CDE"}, {"ABCDE", ""}, {"ABCDEF", "C"}, {"  JOHN DOE  X", "JOHN DOE"}};
+  const Case cases[] = {
+      {"ABCDEFGH\r\n", "CDE"},
+      {"ABCDE\r\n", ""},
+      {"ABCDEF,SYSOP\r\n", "C"},
+      {"\"  JOHN DOE  X\"\r\n", "JOHN DOE"},                                  // quoted: the blanks are the field's
+      {"JOHN DOE   \r\n", "HN "},                                             // unquoted: trailing blanks are not
+      {"AB" + std::string(32761, 'L') + "XYZ\r\n", std::string(32761, 'L')},  // the longest field
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.field);
-    std::string field = c.field;
-    EXPECT_EQ(caller_label(field, static_cast<float>(field.size()) - 5.0f), c.label);
+    SCOPED_TRACE(testing::visible(c.info.substr(0, 20)));
+    EXPECT_EQ(label_of(c.info), c.label);
   }
 }
 
-TEST(CallerLabel, FieldShorterThanFiveFailsWithArgument) {
-  for (const char* field : {"ABCD", "A", ""}) {
-    SCOPED_TRACE(field);
-    std::string text = field;
-    EXPECT_EQ(testing::failure_of([&] { caller_label(text, static_cast<float>(text.size()) - 5.0f); }),
-              FailureKind::argument);
+TEST_F(CallerLabel, FieldShorterThanFiveFailsWithArgument) {
+  for (const char* info : {"ABCD\r\n", "A,BCDEFG\r\n", "\r\n", "\"\"\r\n"}) {
+    SCOPED_TRACE(testing::visible(info));
+    EXPECT_EQ(testing::failure_of([&] { label_of(info); }), FailureKind::argument);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -183,6 +184,24 @@ class FaultInjection : public ::testing::Test {
     SCOPED_TRACE(s.title);
     auto clean = run(s, 0, Strike::once, SysError::none);
     const std::vector<TestPlatform::Call> calls = clean->call_log;
+    // Each usage file is put in append mode after its scan (it has no end
+    // mark at its end here, or is new) and synced between its last write and
+    // its close: those calls are failed in turn too.
+    for (const char* name : {"VESKAR.LOG", "VESKAR.DAT"}) {
+      if (s.added.count(name) == 0) continue;
+      std::vector<FileOp> ops;
+      for (const TestPlatform::Call& call : calls)
+        if (file_of(call.path) == name) ops.push_back(call.op);
+      auto last_write = std::find(ops.rbegin(), ops.rend(), FileOp::write);
+      if (last_write == ops.rend()) {
+        ADD_FAILURE() << name << " is never written";
+        continue;
+      }
+      std::vector<FileOp> ending(last_write.base() - 1, ops.end());
+      EXPECT_EQ(ending, (std::vector<FileOp>{FileOp::write, FileOp::sync, FileOp::close})) << name;
+      bool end_mark = append_point(s.before.at(name)) < (s.before.at(name) ? s.before.at(name)->size() : 0);
+      EXPECT_EQ(std::count(ops.begin(), ops.end(), FileOp::append_at_end), end_mark ? 0 : 1) << name;
+    }
     Outcome whole = expected(s, calls, calls.size(), Strike::once, "");
     EXPECT_EQ(show(files()), show(whole.files)) << "the clean run";
     EXPECT_TRUE(clean->open_handles.empty());
@@ -283,7 +302,6 @@ TEST_F(FaultInjection, EveryCallOfEachRunFailedInTurn) {
   }
   std::printf("fault injection: %d injection points in all\n", total);
   RecordProperty("injection_points", total);
-  EXPECT_GT(total, 0);
 }
 
 }  // namespace

@@ -28,7 +28,6 @@ using testing::write_file;
 
 constexpr char kFinish[] = "1990-03-01 10:20:00";
 const std::string kRecord = "\"10:05\",605\r\n";
-const std::string kMiB(1 << 20, 'A');
 
 // Binary junk that holds no byte that ends, quotes, blanks or drops a
 // field's character, with a zero byte every 1000 bytes (which field reading

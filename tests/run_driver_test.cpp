@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "platform/test_platform.h"
+#include "tests/failure_messages.h"
 #include "tests/support.h"
 #include "timing/door_timing.h"
 
@@ -191,19 +192,7 @@ class FailureReportTest : public RunTest {
 };
 
 TEST_F(FailureReportTest, ShowsTheMessageOfWhatTheSystemReported) {
-  struct Case {
-    SysError error;
-    const char* message;
-  };
-  const Case cases[] = {
-      {SysError::write_protected, "Permission denied"}, {SysError::sharing_violation, "Permission denied"},
-      {SysError::lock_violation, "Permission denied"},  {SysError::access_denied, "Permission denied"},
-      {SysError::general, "Path/File access error"},    {SysError::invalid_handle, "Path/File access error"},
-      {SysError::drive_not_ready, "Disk not ready"},    {SysError::unknown_media, "Disk-media error"},
-      {SysError::invalid_drive, "Device unavailable"},  {SysError::write_fault, "Device fault"},
-      {SysError::device_io, "Device I/O error"},
-  };
-  for (const Case& c : cases) {
+  for (const testing::FailureMessage& c : testing::kFailureMessages) {
     SCOPED_TRACE(c.message);
     put("veskar.log", "");
     fresh_system();

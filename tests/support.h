@@ -3,7 +3,11 @@
 // its standard output captured.
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,15 +99,26 @@ inline std::string visible(const std::string& bytes) {
 
 struct ProcessResult {
   int exit_status = -1;  // -1 when the process did not exit normally
-  std::string output;    // standard output
+  int signal = 0;        // the signal that ended it, if one did
+  bool timed_out = false;
+  std::string output;  // standard output, when it was captured
+  std::string errors;  // standard error
+};
+
+// How a process is run: standard output captured through a file unless
+// stdout_fd names a handle to give it instead; killed after the timeout.
+struct ProcessOptions {
+  int stdout_fd = -1;
+  int timeout_seconds = 60;
 };
 
 // Runs a program with the given arguments and environment (each
-// "NAME=value"), standard input from /dev/null and standard output captured
-// through a file.
-inline ProcessResult run_process(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+// "NAME=value"), standard input from /dev/null and every signal at its
+// default disposition, as a host starts a program.
+inline ProcessResult run_process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                                 const ProcessOptions& options = ProcessOptions()) {
   ScratchDir capture;
-  std::string out_path = capture.file("stdout");
+  std::string out_path = capture.file("stdout"), err_path = capture.file("stderr");
   pid_t child = ::fork();
   if (child == 0) {
     std::vector<char*> args, envp;
@@ -111,17 +126,29 @@ inline ProcessResult run_process(const std::vector<std::string>& argv, const std
     args.push_back(nullptr);
     for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-    FILE* in = std::freopen("/dev/null", "r", stdin);
-    FILE* out = std::freopen(out_path.c_str(), "w", stdout);
-    if (in == nullptr || out == nullptr) ::_exit(127);
+    for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
+    int in = ::open("/dev/null", O_RDONLY);
+    int out = options.stdout_fd >= 0 ? options.stdout_fd : ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(127);
     ::execve(args[0], args.data(), envp.data());
     ::_exit(127);
   }
   int status = 0;
-  ::waitpid(child, &status, 0);
   ProcessResult result;
+  // A process handle becomes readable when the process ends.
+  int handle = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+  struct pollfd ended = {handle, POLLIN, 0};
+  if (handle >= 0 && ::poll(&ended, 1, options.timeout_seconds * 1000) == 0) {
+    ::kill(child, SIGKILL);
+    result.timed_out = true;
+  }
+  if (handle >= 0) ::close(handle);
+  ::waitpid(child, &status, 0);
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   result.output = read_file(out_path);
+  result.errors = read_file(err_path);
   return result;
 }
 

@@ -39,9 +39,9 @@ struct Channel {
 constexpr std::size_t kConsoleBufferSize = 512;
 
 struct Console {
-  bool display = false;  // standard output is the display, not redirected
-  int width = 80;        // the display's column count, found once at start-up
-  int column = 0;        // the cursor's column, counted from 0
+  bool display = false;     // standard output is the display, not redirected
+  int width = 80;           // the display's column count, found once at start-up
+  int column = 0;           // the cursor's column, counted from 0
   std::size_t pending = 0;  // bytes produced and not yet handed to the system
   char buffer[kConsoleBufferSize];
 };

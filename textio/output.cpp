@@ -172,9 +172,7 @@ int column_count(Io& io, int destination) {
   return channel == nullptr ? 0 : channel->column;
 }
 
-int line_width(Io& io, int destination) {
-  return destination == 0 ? io.console.width : kChannelLineWidth;
-}
+int line_width(Io& io, int destination) { return destination == 0 ? io.console.width : kChannelLineWidth; }
 
 std::string integer_display_text(std::int16_t value) { return signed_digits(value, ' ') + ' '; }
 

@@ -4,6 +4,7 @@
 // hands over to the steps of that mode. Every failure after the trap is
 // armed ends the run quietly through the end of the run; a failure while the
 // end of the run closes the channels is shown in a failure report.
+#include <cstdlib>
 #include <new>
 #include <string_view>
 
@@ -90,6 +91,22 @@ void failure_report(Io& io, const Failure& failure) {
   console_line_end(io);
 }
 
+// Raising a failure takes a little memory itself, and when memory was short
+// from the start the C++ runtime may have none in store for it. So a run
+// holds a small reserve: the first allocation that finds no memory gives it
+// back and fails, and the failure then finds room to be raised in. The
+// reserve is larger than the allocator's per-size caches hold, so that what
+// it gives back serves an allocation of any size.
+constexpr std::size_t kReserveSize = 2048;
+void* reserve = nullptr;
+
+void give_back_reserve() {
+  std::free(reserve);
+  reserve = nullptr;
+  std::set_new_handler(nullptr);
+  throw std::bad_alloc();
+}
+
 }  // namespace
 
 void run_program(Platform& os) {
@@ -105,6 +122,14 @@ void run_program(Platform& os) {
     os.end_process(0);
     return;
   }
+  // A run that cannot get even the reserve ends at once, before it reads or
+  // touches anything.
+  reserve = std::malloc(kReserveSize);
+  if (reserve == nullptr) {
+    os.end_process(0);
+    return;
+  }
+  std::new_handler previous_handler = std::set_new_handler(give_back_reserve);
   bool saved_break = os.break_checking();
   os.set_break_checking(false);
 
@@ -134,6 +159,9 @@ void run_program(Platform& os) {
   }
   os.set_break_checking(saved_break);
   console_flush(io);
+  std::set_new_handler(previous_handler);
+  std::free(reserve);
+  reserve = nullptr;
   os.end_process(0);
 }
 
