@@ -16,6 +16,7 @@ namespace veskar {
 namespace {
 
 const char kLocalZoneFile[] = "/etc/localtime";
+const char kZoneDirectory[] = "/usr/share/zoneinfo";
 // Twice the largest time-zone file of the plain kind; a file that fills it
 // is left to the C library.
 constexpr std::size_t kZoneFileLimit = 8192;
@@ -209,10 +210,32 @@ bool zone_local_time(const Zone& zone, std::int64_t t, CivilTime& local) {
   return true;
 }
 
+std::string zone_file_of(const char* tz) {
+  if (tz == nullptr) return kLocalZoneFile;
+  if (*tz == '\0') tz = "Universal";  // an empty setting means UTC
+  if (*tz == ':') ++tz;
+  if (*tz == '\0') return kLocalZoneFile;
+  if (*tz == '/') return tz;
+  const char* directory = std::getenv("TZDIR");
+  if (directory == nullptr || *directory == '\0') directory = kZoneDirectory;
+  return std::string(directory) + "/" + tz;
+}
+
 CivilTime local_time(LocalClock& clock, std::int64_t t) {
   if (!clock.looked_up) {
     clock.looked_up = true;
-    clock.own_zone = std::getenv("TZ") == nullptr && read_zone_file(kLocalZoneFile, clock.zone);
+    const char* tz = std::getenv("TZ");
+    std::string file = zone_file_of(tz);
+    clock.own_zone = read_zone_file(file.c_str(), clock.zone);
+    // A setting that names no file is a rule; one that names a standard time
+    // and nothing more ("JST-9") is taken here.
+    if (!clock.own_zone && tz != nullptr && *tz != '\0' && ::access(file.c_str(), F_OK) != 0) {
+      Zone fixed;
+      if (fixed_offset_rule(*tz == ':' ? tz + 1 : tz, fixed.offset_before)) {
+        clock.zone = fixed;
+        clock.own_zone = true;
+      }
+    }
   }
   CivilTime local;
   if (clock.own_zone && zone_local_time(clock.zone, t, local)) return local;

@@ -1,19 +1,20 @@
 // Local time of the host, for the clock and the date.
 //
-// When TZ is not set, the C library takes local time from the time-zone file
-// /etc/localtime, and to do so it loads its buffered file streams and its
-// time-zone parser, and reads the file twice over. The same answer comes
-// from reading the file here with one read and looking the moment up in its
-// table of transitions. The reader takes only the plain case: a file of
-// format version 2 or later, without leap seconds, and moments that its
-// table or a fixed-offset closing rule covers. For everything else (TZ set,
-// no such file, another format, a moment governed by a daylight-saving rule
-// beyond the table) the C library converts, so the answer is always the
-// C library's.
+// The C library takes local time from a time-zone file (/etc/localtime, or
+// the one that TZ names), and to do so it loads its buffered file streams
+// and its time-zone parser, and reads the file twice over. The same answer
+// comes from reading the file here with one read and looking the moment up
+// in its table of transitions. The reader takes only the plain case: a file
+// of format version 2 or later, without leap seconds, and moments that its
+// table or a fixed-offset closing rule covers; a TZ that names no file but
+// a standard time alone ("JST-9") is taken too. For everything else (no
+// such file, another format, a daylight-saving rule in TZ or beyond the
+// table) the C library converts, so the answer is always the C library's.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace veskar {
@@ -53,6 +54,12 @@ struct LocalClock {
   bool own_zone = false;  // /etc/localtime is read here
   Zone zone;
 };
+
+// The time-zone file that the C library reads for a TZ setting (nullptr when
+// TZ is not set): /etc/localtime without one; the file a setting names, with
+// a leading colon dropped, below TZDIR (default /usr/share/zoneinfo) unless
+// it begins with a slash; an empty setting names UTC ("Universal").
+std::string zone_file_of(const char* tz);
 
 // The host's local time of moment t, as the C library's localtime_r gives it.
 CivilTime local_time(LocalClock& clock, std::int64_t t);

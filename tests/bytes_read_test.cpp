@@ -4,12 +4,14 @@
 // information file costs what a small one does, since reading stops after
 // the first field. Checked through the test double (bytes the file services
 // returned, per file) and on the built binary under strace (bytes read(2)
-// returned, and every system call of the run).
+// returned, and every system call of the run). Nor do the calls grow with a
+// home directory of long names under a crowded directory, or with TZ set.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -167,14 +169,22 @@ struct Trace {
   bool traced = false;
   int calls = 0;
   std::map<std::string, std::vector<long>> reads;
+  std::vector<std::string> names;  // of every call, in order
+  long directory_bytes = 0;        // read from directories (getdents64)
 };
 
-Trace trace_finish_run(const std::string& home, const std::string& scratch) {
+Trace trace_finish_run(const std::string& home, const std::string& scratch, const std::string& tz = "UTC",
+                       const std::vector<std::string>& command = {}) {
   Trace trace;
   std::string log = scratch + "/strace.out";
-  testing::ProcessResult run =
-      testing::run_process({"/usr/bin/strace", "-f", "-y", "-o", log, testing::veskar_binary(), "3"},
-                           {"TZ=UTC", "PATH=/usr/bin:/bin", "VKPATH=" + home});
+  std::vector<std::string> argv = {"/usr/bin/strace", "-f", "-y", "-o", log};
+  if (command.empty()) {
+    argv.push_back(testing::veskar_binary());
+    argv.push_back("3");
+  } else {
+    argv.insert(argv.end(), command.begin(), command.end());
+  }
+  testing::ProcessResult run = testing::run_process(argv, {"TZ=" + tz, "PATH=/usr/bin:/bin", "VKPATH=" + home});
   if (run.exit_status != 0) return trace;
   std::istringstream lines(read_file(log));
   std::string line;
@@ -183,6 +193,8 @@ Trace trace_finish_run(const std::string& home, const std::string& scratch) {
     line.erase(0, line.find_first_not_of("0123456789 "));  // the process id
     if (line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0) continue;
     ++trace.calls;
+    trace.names.push_back(line.substr(0, line.find('(')));
+    if (trace.names.back() == "getdents64") trace.directory_bytes += std::stol(line.substr(line.rfind("= ") + 2));
     std::size_t at = line.find(in_home);
     if (line.rfind("read(", 0) != 0 || at == std::string::npos) continue;
     std::size_t name_end = line.find('>', at);
@@ -211,6 +223,46 @@ TEST(BytesRead, BuiltBinaryUnderStraceTheSameWhateverTheFileSizes) {
     EXPECT_EQ(trace.reads, expected);
     if (small_calls < 0) small_calls = trace.calls;
     EXPECT_EQ(trace.calls, small_calls) << "every system call of the run, counted";
+  }
+}
+
+// A home directory whose names are longer than eight characters (the dot
+// rule puts a dot in them) below a directory of 10 or of 5,000 entries, with
+// TZ naming a zone: the same calls as a home of short names with TZ=UTC but
+// for the one open of the spelling with the dot, no directory read at all,
+// and under 40 calls beyond those of /bin/true.
+TEST(SystemCalls, LongNamesAndTzCostWhatShortNamesDo) {
+  if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed (scripts/test.sh installs it)";
+  if (::access("/usr/share/zoneinfo/Europe/Berlin", R_OK) != 0) GTEST_SKIP() << "no Europe/Berlin zone";
+  ShortDir root;
+  std::string short_home = root.path + "/bbs";
+  std::string crowded = root.path + "/bulletin-board-nodes";
+  std::string long_home = crowded + "/node-number-one";
+  for (const std::string& dir : {short_home, crowded, long_home}) ::mkdir(dir.c_str(), 0777);
+  for (const std::string& home : {short_home, long_home}) ASSERT_TRUE(lay_out(home, Big::none));
+
+  Trace short_names = trace_finish_run(short_home, root.path);
+  if (!short_names.traced) GTEST_SKIP() << "strace cannot trace a process here";
+  EXPECT_EQ(short_names.directory_bytes, 0);
+  Trace nothing = trace_finish_run(short_home, root.path, "UTC", {"/bin/true"});
+  ASSERT_TRUE(nothing.traced);
+
+  // The spelling with the dot opens nothing; the one the user wrote opens
+  // the information file, and the home directory so found serves the rest.
+  std::map<std::string, int> expected;
+  for (const std::string& name : short_names.names) ++expected[name];
+  ++expected["openat"];
+  for (int entries : {10, 5000}) {
+    SCOPED_TRACE(std::to_string(entries) + " entries beside the home directory");
+    for (int i = 0; i < entries; ++i) write_file(crowded + "/entry-" + std::to_string(i), "");
+    Trace long_names = trace_finish_run(long_home, root.path, "Europe/Berlin");
+    ASSERT_TRUE(long_names.traced);
+    EXPECT_EQ(long_names.directory_bytes, 0) << "a directory was read";
+    std::map<std::string, int> made;
+    for (const std::string& name : long_names.names) ++made[name];
+    EXPECT_EQ(made, expected);
+    EXPECT_LT(long_names.calls - nothing.calls, 40) << "calls beyond /bin/true's";
+    for (int i = 0; i < entries; ++i) ::unlink((crowded + "/entry-" + std::to_string(i)).c_str());
   }
 }
 

@@ -52,8 +52,9 @@ class TzSetting {
     }
     ::tzset();
   }
-  void use_file(const std::string& path) {
-    ::setenv("TZ", (":" + path).c_str(), 1);
+  void use_file(const std::string& path) { use(":" + path); }
+  void use(const std::string& setting) {
+    ::setenv("TZ", setting.c_str(), 1);
     ::tzset();
   }
 
@@ -145,6 +146,63 @@ TEST(LocalTime, UnusualFilesAsTheCLibraryReadsThem) {
     testing::write_file(path, c.file);
     tz.use_file(path);
     EXPECT_EQ(shown(own), shown(library_time(c.t)));
+  }
+}
+
+// TZ as hosts and containers set it: a zone's name, with or without a
+// colon, a path, an empty setting, a standard time alone; each read here
+// (no C library conversion, so a run with TZ set costs what one without
+// does) and each with the C library's answer. Settings of another kind are
+// left to the C library and still agree with it.
+TEST(LocalTime, TzSettingsAsTheCLibraryReadsThem) {
+  if (!std::filesystem::exists(std::string(kZoneDir) + "/Europe/Berlin")) GTEST_SKIP() << "no Europe/Berlin zone";
+  testing::ScratchDir dir;
+  std::filesystem::create_directories(dir.file("Test"));
+  std::filesystem::copy_file(std::string(kZoneDir) + "/Asia/Kolkata", dir.file("Test/Zone"));
+  struct Case {
+    std::string tz;
+    const char* tzdir;  // TZDIR, when set
+    bool read_here;
+  };
+  // The C library reads a zone again only when TZ changes: no two cases in
+  // a row have the same setting.
+  const Case cases[] = {
+      {"Europe/Berlin", nullptr, true},
+      {"Test/Zone", nullptr, false},  // no such zone: UTC, by the C library
+      {":America/New_York", nullptr, true},
+      {"Test/Zone", "TZDIR", true},
+      {std::string(kZoneDir) + "/Asia/Tokyo", nullptr, true},
+      {"Test/Zone", "", false},
+      {"", nullptr, true},   // UTC
+      {":", nullptr, true},  // /etc/localtime
+      {"JST-9", nullptr, true},
+      {"<+0330>-3:30", nullptr, true},
+      {"UTC0", nullptr, true},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", nullptr, false},  // a daylight-saving rule
+  };
+  TzSetting tz;
+  const char* had_tzdir = std::getenv("TZDIR");
+  std::string saved_tzdir = had_tzdir != nullptr ? had_tzdir : "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE("TZ=" + c.tz + (c.tzdir != nullptr ? std::string(" TZDIR=") + c.tzdir : ""));
+    if (c.tzdir == nullptr) {
+      ::unsetenv("TZDIR");
+    } else {
+      ::setenv("TZDIR", std::string(c.tzdir) == "TZDIR" ? dir.path().c_str() : c.tzdir, 1);
+    }
+    tz.use(c.tz);
+    LocalClock clock;
+    for (std::int64_t t :
+         {std::int64_t{636289200}, std::int64_t{1719828000}, std::int64_t{1735729200}, std::int64_t{1798761599}}) {
+      CivilTime own = local_time(clock, t);
+      EXPECT_EQ(shown(own), shown(library_time(t))) << t;
+    }
+    EXPECT_EQ(clock.own_zone, c.read_here);
+  }
+  if (had_tzdir != nullptr) {
+    ::setenv("TZDIR", saved_tzdir.c_str(), 1);
+  } else {
+    ::unsetenv("TZDIR");
   }
 }
 
