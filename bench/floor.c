@@ -31,15 +31,19 @@ static int open_in_home(const char *home, const char *name, int flags) {
 }
 
 /* The append scan: the last 128 bytes in one read, the position moved back
- * only to an end mark among them. */
+ * only to an end mark among them; without one, the file is written in
+ * append mode. */
 static void append_scan(int fd) {
   off_t size = lseek(fd, 0, SEEK_END);
-  if (size <= 0) return;
-  off_t start = size > 128 ? size - 128 : 0;
-  lseek(fd, start, SEEK_SET);
-  ssize_t got = read(fd, block, 512);
-  char *mark = got > 0 ? memchr(block, 26, (size_t)got) : NULL;
-  if (mark != NULL) lseek(fd, start + (mark - block), SEEK_SET);
+  char *mark = NULL;
+  if (size > 0) {
+    off_t start = size > 128 ? size - 128 : 0;
+    lseek(fd, start, SEEK_SET);
+    ssize_t got = read(fd, block, 512);
+    mark = got > 0 ? memchr(block, 26, (size_t)got) : NULL;
+    if (mark != NULL) lseek(fd, start + (mark - block), SEEK_SET);
+  }
+  if (mark == NULL) fcntl(fd, F_SETFL, O_APPEND);
 }
 
 int main(void) {
@@ -53,6 +57,7 @@ int main(void) {
   if (home == NULL) return 2;
 
   signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
   ioctl(1, TCGETS, &mode);
   int zone = open("/etc/localtime", O_RDONLY | O_CLOEXEC);
   if (zone >= 0) {
@@ -61,12 +66,12 @@ int main(void) {
   }
   clock_gettime(CLOCK_REALTIME, &now);
 
-  int info = open_in_home(home, "veskar.bbs", O_RDONLY);
+  int info = open_in_home(home, "veskar.bbs", O_RDONLY | O_NONBLOCK);
   fstat(info, &st);
   int log = open_in_home(home, "veskar.log", O_RDWR);
   fstat(log, &st);
   append_scan(log);
-  int start = open_in_home(home, "veskar.tmp", O_RDONLY);
+  int start = open_in_home(home, "veskar.tmp", O_RDONLY | O_NONBLOCK);
   fstat(start, &st);
   read(start, block, 512);
   close(start);
@@ -74,12 +79,14 @@ int main(void) {
   close(info);
   clock_gettime(CLOCK_REALTIME, &now);
   write(log, log_line, sizeof log_line);
+  fdatasync(log);
   close(log);
 
   int data = open_in_home(home, "veskar.dat", O_RDWR);
   fstat(data, &st);
   append_scan(data);
   write(data, data_record, sizeof data_record);
+  fdatasync(data);
   close(data);
   write(1, report, sizeof report);
   return 0;

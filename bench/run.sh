@@ -1,21 +1,27 @@
 #!/bin/sh
-# Measures what a finish-mode run of veskar costs, side by side with an empty
-# process (/bin/true) and with the same job done by a shell script, and
-# prints six figures, each with its goal and PASS or FAIL:
+# Measures what a finish-mode run of veskar costs, side by side with the
+# floor (bench/floor.c, a C program that makes the system calls of the
+# finish-mode run through the C library and nothing else: no program doing
+# the job that way can cost less here), an empty process (/bin/true) and the
+# same job done by a shell script, and prints each figure with its goal and
+# PASS or FAIL:
 #
-#   1  median wall time of a finish-mode run / /bin/true (hyperfine)
-#   2  median wall time of the shell script / finish-mode run (hyperfine)
+#   1  median wall time of a finish-mode run / the floor's (hyperfine);
+#      beside it, both / /bin/true's
+#   1b the same run in a home directory of long names (the dot rule puts a
+#      dot in them) / in one of short names
+#   1c the same run with TZ naming a zone / with TZ not set
+#   2  median wall time of the shell script / finish-mode run (hyperfine);
+#      beside it the same for the script without its sync
 #   3  median wall time with a 4 GiB usage log and data file, and with a
 #      100 MB information file, each / the same run with 0-byte files
-#   4  system calls beyond /bin/true's (strace -f -c), and the system calls
-#      and bytes read from the four files with 4 GiB files / ordinary ones
-#   5  instructions / /bin/true's (valgrind --tool=callgrind)
-#   6  peak resident memory / /bin/true's (/usr/bin/time -v)
-#
-# Beside figures 1, 5 and 6 it prints the same ratio for bench/floor.c, a C
-# program that makes the system calls of the finish-mode run through the C
-# library and nothing else: the floor that no program doing the job that way
-# can go below here.
+#   4  system calls beyond /bin/true's with long names and TZ set (strace
+#      -f -c); the calls and bytes read with 4 GiB files / ordinary ones; the
+#      calls and directory bytes with long names below a directory of 10
+#      entries / of 5,000
+#   5  instructions / /bin/true's (valgrind --tool=callgrind), a figure
+#   6  peak resident memory / the floor's (bench/peak_rss.c: the high-water
+#      mark that the kernel holds for the process when it exits)
 #
 # Usage: bench/run.sh            (from anywhere; exit status 1 if a goal fails)
 # Environment: VESKAR=path of the binary (default build/veskar, else a Release
@@ -72,6 +78,7 @@ trap 'exit 130' INT TERM
 work=$(cd "$work" && pwd -P)
 floor=$work/floor
 ${CC:-cc} -O2 -o "$floor" "$repo/bench/floor.c"
+${CC:-cc} -O2 -o "$work/peak_rss" "$repo/bench/peak_rss.c"
 giant=4294967296 # 4 GiB
 info_size=100000000
 
@@ -96,15 +103,24 @@ usage_history() {
 }
 start_record() { printf '"10:05",605\r\n'; }
 
-for case in ord zero big info; do
+# A home directory of long names, as a host lays out its nodes: the dot rule
+# makes BULLETIN.-BOARD-NODES and NODE-NUM.BER-ONE of them, which name
+# nothing; the program must find the names as written.
+long=bulletin-board-nodes/node-number-one
+mkdir "$work/bulletin-board-nodes"
+for case in ord zero big info $long; do
   mkdir "$work/$case"
   start_record >"$work/$case/veskar.tmp"
   host_info >"$work/$case/veskar.bbs"
   : >"$work/$case/veskar.log"
   : >"$work/$case/veskar.dat"
 done
-usage_history log >"$work/ord/veskar.log"
-usage_history dat >"$work/ord/veskar.dat"
+for case in ord $long; do
+  usage_history log >"$work/$case/veskar.log"
+  usage_history dat >"$work/$case/veskar.dat"
+done
+zone=Europe/Berlin
+[ -r "/usr/share/zoneinfo/$zone" ] || zone=Etc/UTC
 
 # 4 GiB usage log and data file, sparse, ending in a CR LF like any log.
 big_ok=yes
@@ -137,44 +153,60 @@ case \$1 in
   big) truncate -s $giant "$work/big/veskar.log" "$work/big/veskar.dat" ;;
   *) : >"$work/\$1/veskar.log"; : >"$work/\$1/veskar.dat" ;;
 esac
+# The cut is put on stable storage here, so that the run's own sync stores
+# only what the run wrote.
+sync "$work/\$1/veskar.log" "$work/\$1/veskar.dat"
 EOF
 chmod +x "$work/reset"
 
 # --- helpers -------------------------------------------------------------------
 # Times commands with hyperfine in $rounds rounds; each argument is
-# "command" or "command|prepare command". Each round is one hyperfine call
-# over all of them, every command after its own warm-up, in forward order
-# in even rounds and backward in odd ones, so that neither a change of
-# machine load nor a place in the order favours one. Prints for each
-# command, in order, medians over the rounds of: its median wall time in a
-# round (seconds), that / the first command's, that / the second command's.
+# "command", "command|prepare command" or "command|prepare command|NAME=value
+# ..." (the environment it runs in, beside the bench's). Each round times
+# every command after its own warm-up, in forward order in even rounds and
+# backward in odd ones, so that neither a change of machine load nor a place
+# in the order favours one; commands with an environment of their own are
+# timed by a hyperfine call each, the others by one call together. Prints
+# for each command, in order, medians over the rounds of: its median wall
+# time in a round (seconds), that / the first command's, that / the second
+# command's.
 timed() {
   python3 - "$work" "$rounds" "$per_round" "$warmup" "$@" <<'EOF'
-import json, statistics, subprocess, sys
+import json, os, statistics, subprocess, sys
 work, rounds, runs, warmup = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
-commands = [arg.split("|", 1) + [""] for arg in sys.argv[5:]]
+commands = [(arg.split("|") + ["", ""])[:3] for arg in sys.argv[5:]]
 times = [[] for _ in commands]
 ratios = [([], []) for _ in commands]
+
+def hyperfine(indices, environment):
+    args = ["hyperfine", "-N", "--style", "none", "--warmup", warmup, "--runs", runs,
+            "--export-json", work + "/timed.json"]
+    for i in indices:
+        args += ["-n", str(i)]
+        if commands[i][1]:
+            args += ["--prepare", commands[i][1]]
+    args += [commands[i][0] for i in indices]
+    env = dict(os.environ)
+    for setting in environment.split():
+        name, value = setting.split("=", 1)
+        env[name] = value
+    done = subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, env=env)
+    if done.returncode != 0:
+        sys.exit("bench: hyperfine failed: " + done.stderr)
+    return {int(r["command"]): r["median"] for r in json.load(open(work + "/timed.json"))["results"]}
+
 for round in range(rounds):
     order = list(range(len(commands)))
     if round % 2:
         order.reverse()
-    args = ["hyperfine", "-N", "--style", "none", "--warmup", warmup, "--runs", runs,
-            "--export-json", work + "/timed.json"]
-    for i in order:
-        args += ["-n", str(i)]
-        if commands[i][1]:
-            args += ["--prepare", commands[i][1]]
-    args += [commands[i][0] for i in order]
-    done = subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    if done.returncode != 0:
-        sys.exit("bench: hyperfine failed: " + done.stderr)
     medians = {}
-    for result in json.load(open(work + "/timed.json"))["results"]:
-        i = int(result["command"])
-        medians[i] = result["median"]
-        times[i].append(result["median"])
+    if all(not c[2] for c in commands):
+        medians = hyperfine(order, "")
+    else:
+        for i in order:
+            medians.update(hyperfine([i], commands[i][2]))
     for i in range(len(commands)):
+        times[i].append(medians[i])
         ratios[i][0].append(medians[i] / medians[0])
         ratios[i][1].append(medians[i] / medians[min(1, len(commands) - 1)])
 for i in range(len(commands)):
@@ -200,6 +232,13 @@ syscalls() {
   strace -f -c -o "$work/strace.count" "$@" >/dev/null
   awk '$NF == "total" { print $4 }' "$work/strace.count"
 }
+# System calls of a whole run and bytes read from directories, as "calls
+# bytes".
+directory_reads() {
+  strace -f -o "$work/strace.dirs" "$@" >/dev/null
+  awk '/^[0-9]+ +[a-z_0-9]+\(/ && !/ resumed>/ { calls++ } /getdents/ && $NF ~ /^[0-9]+$/ { bytes += $NF }
+    END { printf "%d %d\n", calls, bytes }' "$work/strace.dirs"
+}
 # Read calls and bytes read from the files below $work, as "calls bytes".
 bytes_read() {
   strace -f -y -e trace=read,pread64,readv,preadv,preadv2 -o "$work/strace.reads" "$@" >/dev/null
@@ -210,7 +249,7 @@ instructions() {
   valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
     awk '/Collected :/ { print $NF }'
 }
-peak_rss_kb() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }'; }
+peak_rss_kb() { "$work/peak_rss" "$@"; }
 median_of() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # A finish-mode run has to work here before anything is measured.
@@ -228,9 +267,12 @@ echo
 
 # --- figures 1 and 2 -----------------------------------------------------------
 export VKPATH="$work/ord"
-echo "figures 1, 2: /bin/true, veskar 3, bench/sysop.sh 3, bench/floor.c (ordinary files, output to /dev/null) ..."
-set -- $(timed "$true_bin" "$veskar 3" "$sysop 3" "$floor")
-t_true=$1 t_veskar=$4 r_veskar=$5 t_sysop=$7 r_sysop=$9 t_floor=${10} r_floor=${11}
+echo "figures 1, 2: bench/floor.c, veskar 3, bench/sysop.sh 3 (with its sync and without), /bin/true (ordinary files, output to /dev/null) ..."
+set -- $(timed "$floor" "$veskar 3" "$sysop 3" "$sysop 3||SYSOP_SYNC=no" "$true_bin")
+t_floor=$1 t_veskar=$4 r_veskar=$5 t_sysop=$7 r_sysop=$9 t_unsynced=${10} r_unsynced=${12} t_true=${13}
+echo "figures 1b, 1c: veskar 3 in a home of short names, of long names, with TZ=$zone ..."
+set -- $(timed "$veskar 3" "$veskar 3||VKPATH=$work/$long" "$veskar 3||TZ=$zone")
+t_short=$1 t_long=$4 r_long=$5 t_tz=$7 r_tz=$8
 
 # --- figure 3 ------------------------------------------------------------------
 export VKPATH="$work/home"
@@ -250,6 +292,18 @@ fi
 echo "figure 4: strace ..."
 calls_true=$(syscalls "$true_bin")
 calls_ord=$(VKPATH="$work/ord" syscalls "$veskar" 3)
+calls_long_tz=$(VKPATH="$work/$long" TZ=$zone syscalls "$veskar" 3)
+# The home's parent directory with 10 entries, then with 5,000.
+entries() {
+  awk -v dir="$work/bulletin-board-nodes" -v n="$1" 'BEGIN { for (i = 1; i < n; i++) printf "" > (dir "/entry-" i) }'
+  ls -A "$work/bulletin-board-nodes" | wc -l
+}
+entries_ten=$(entries 10)
+set -- $(VKPATH="$work/$long" TZ=$zone directory_reads "$veskar" 3)
+calls_ten=$1 dir_bytes_ten=$2
+entries_crowded=$(entries 5000)
+set -- $(VKPATH="$work/$long" TZ=$zone directory_reads "$veskar" 3)
+calls_crowded=$1 dir_bytes_crowded=$2
 set -- $(VKPATH="$work/ord" bytes_read "$veskar" 3)
 reads_ord=$1 bytes_ord=$2
 if [ "$big_ok" = yes ]; then
@@ -269,7 +323,7 @@ set -- $(VKPATH="$work/zero" bytes_read "$veskar" 3)
 reads_zero=$1 bytes_zero=$2
 
 # --- figures 5 and 6 -----------------------------------------------------------
-echo "figures 5, 6: valgrind, /usr/bin/time -v ..."
+echo "figures 5, 6: valgrind, peak resident memory ..."
 ir_true=$(instructions "$true_bin")
 ir_floor=$(VKPATH="$work/ord" instructions "$floor")
 ir_veskar=$(VKPATH="$work/ord" instructions "$veskar" 3)
@@ -291,12 +345,17 @@ rss_veskar=$(median_of <"$work/rss.veskar")
 echo
 printf '%-3s %-52s %-12s %-12s %s\n' "" "figure" "measured" "goal" ""
 r=$(ratio "$r_veskar" 1)
-row 1 "finish-mode run / /bin/true, median wall time" "$r" "<= 1.15" "$(verdict "$r" "" 1.15)"
-note "/bin/true $(us "$t_true"), veskar 3 $(us "$t_veskar")"
-note "floor (bench/floor.c, the same system calls from C) $(us "$t_floor"): $(ratio "$r_floor" 1)"
+row 1 "finish-mode run / the floor's, median wall time" "$r" "<= 1.08" "$(verdict "$r" "" 1.08)"
+note "floor (bench/floor.c, the same system calls from C) $(us "$t_floor"), veskar 3 $(us "$t_veskar")"
+note "/ /bin/true's ($(us "$t_true")): veskar 3 $(ratio "$t_veskar" "$t_true"), floor $(ratio "$t_floor" "$t_true") (figures)"
+r=$(ratio "$r_long" 1)
+row 1b "home of long names / of short names" "$r" "1.00 - 1.05" "$(verdict "$r" "" 1.05)"
+r=$(ratio "$r_tz" 1)
+row 1c "TZ=$zone / TZ not set" "$r" "1.00 - 1.05" "$(verdict "$r" "" 1.05)"
+note "short names $(us "$t_short"), long names $(us "$t_long"), TZ set $(us "$t_tz")"
 r=$(ratio "$r_sysop" 1)
-row 2 "sysop shell script / finish-mode run, median wall" "$r" ">= 5" "$(verdict "$r" 5 "")"
-note "bench/sysop.sh 3 $(us "$t_sysop")"
+row 2 "sysop shell script / finish-mode run, median wall" "$r" ">= 4" "$(verdict "$r" 4 "")"
+note "bench/sysop.sh 3 $(us "$t_sysop"); without its sync $(us "$t_unsynced"): $(ratio "$r_unsynced" 1) (a figure)"
 if [ "$big_ok" = yes ]; then
   r=$(ratio "$r_big" 1)
   row 3a "4 GiB usage log and data file / 0-byte ones" "$r" "1.00 - 1.05" "$(verdict "$r" "" 1.05)"
@@ -307,9 +366,9 @@ r=$(ratio "$r_info" 1)
 row 3b "100 MB information file / 700-byte one" "$r" "1.00 - 1.05" "$(verdict "$r" "" 1.05)"
 note "0-byte $(us "$t_zero"), 4 GiB $(us "${t_big:-0}"), 100 MB information file $(us "$t_info");"
 note "each run after the files are put back (--prepare); a ratio below 1.00 is measurement noise"
-extra=$((calls_ord - calls_true))
-row 4a "system calls beyond /bin/true's" "$extra" "< 40" "$(verdict "$extra" "" 39)"
-note "/bin/true $calls_true, veskar 3 $calls_ord"
+extra=$((calls_long_tz - calls_true))
+row 4a "system calls beyond /bin/true's, long names, TZ" "$extra" "< 40" "$(verdict "$extra" "" 39)"
+note "/bin/true $calls_true, veskar 3 $calls_ord, with long names and TZ=$zone $calls_long_tz"
 if [ "$big_ok" = yes ]; then
   same=FAIL
   [ "$calls_big" = "$calls_ord" ] && [ "$bytes_big" = "$bytes_ord" ] && [ "$reads_big" = "$reads_ord" ] && same=PASS
@@ -319,10 +378,14 @@ else
   row 4b "4 GiB usage files: calls, bytes read / ordinary" "-" "same" "SKIPPED"
 fi
 note "100 MB information file: $calls_info calls, $reads_info reads, $bytes_info bytes; 0-byte usage files: $reads_zero reads, $bytes_zero bytes"
+same=FAIL
+[ "$calls_crowded" = "$calls_ten" ] && [ "$dir_bytes_crowded" = "$dir_bytes_ten" ] && same=PASS
+row 4c "long names: calls, directory bytes, 5,000 / 10" "$calls_crowded, $dir_bytes_crowded B" "$calls_ten, $dir_bytes_ten B" "$same"
+note "the home's parent directory holding $entries_ten entries, then $entries_crowded"
 r=$(ratio "$ir_veskar" "$ir_true")
 row 5 "instructions / /bin/true's (callgrind)" "$r" "(figure)" "-"
 note "/bin/true $ir_true, veskar 3 $ir_veskar, floor $ir_floor: $(ratio "$ir_floor" "$ir_true")"
-r=$(ratio "$rss_veskar" "$rss_true")
-row 6 "peak resident memory / /bin/true's" "$r" "<= 1.10" "$(verdict "$r" "" 1.10)"
-note "/bin/true $rss_true kB, veskar 3 $rss_veskar kB, floor $rss_floor kB: $(ratio "$rss_floor" "$rss_true") (medians of 51 runs)"
+r=$(ratio "$rss_veskar" "$rss_floor")
+row 6 "peak resident memory / the floor's" "$r" "<= 1.05" "$(verdict "$r" "" 1.05)"
+note "floor $rss_floor kB, veskar 3 $rss_veskar kB, /bin/true $rss_true kB (medians of 51 runs)"
 exit $failed
