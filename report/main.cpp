@@ -77,7 +77,8 @@ struct Options {
   Filter filter;
   Encoding encoding = Encoding::automatic;
   std::vector<std::string> files;
-  // The options given, as typed, whose effect depends on the form.
+  // The names (long or short, as given) of the options given whose effect
+  // depends on the form, empty for those not given.
   std::string format_given, report_given, bars_given, top_given;
 };
 
