@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <getopt.h>
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/posix_platform.h"
+#include "report/output_file.h"
 #include "report/reader.h"
 #include "report/render.h"
 #include "textio/failure.h"
@@ -44,15 +46,20 @@ const char kUsage[] =
     "  -f, --format=FORM    text (default), csv or json\n"
     "  -b, --bulletin=FILE  write a bulletin of the top doors and callers for the\n"
     "                       host to show its callers to FILE (- for standard\n"
-    "                       output) instead of the reports\n"
+    "                       output) instead of the reports; FILE is replaced\n"
+    "                       whole, never one of the inputs or veskar's own files\n"
     "  -n, --top=N          the number of callers to show, and of doors in the\n"
     "                       bulletin (default 10, 0 for all)\n"
     "  -s, --since=DATE     only visits on DATE or later (mm-dd-yyyy or yyyy-mm-dd)\n"
     "  -u, --until=DATE     only visits on DATE or earlier\n"
-    "  -d, --door=N         only visits of door N; may be given more than once\n"
+    "  -d, --door=LIST      only visits of these doors, comma-separated; may be\n"
+    "                       given more than once\n"
     "      --bars=STYLE     bar charts of block characters (blocks), of # (hash),\n"
     "                       or blocks when standard output is a UTF-8 terminal\n"
     "                       (auto, the default)\n"
+    "      --encoding=ENC   the character set of the caller labels: cp437, latin1,\n"
+    "                       utf8, or auto (the default): UTF-8 for a label that\n"
+    "                       is valid UTF-8 beyond ASCII, code page 437 otherwise\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "\n"
@@ -68,7 +75,11 @@ struct Options {
   std::string bulletin;  // empty: no bulletin
   std::size_t top = 10;
   Filter filter;
+  Encoding encoding = Encoding::automatic;
   std::vector<std::string> files;
+  // The names (long or short, as given) of the options given whose effect
+  // depends on the form, empty for those not given.
+  std::string format_given, report_given, bars_given, top_given;
 };
 
 struct UsageError {
@@ -93,12 +104,30 @@ int user_date(const char* text, const char* option) {
   return *day;
 }
 
+// An option's value in small letters: values are taken without regard to
+// case.
+std::string lower(const char* text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// The items of a comma-separated list.
+std::vector<std::string> list_items(const std::string& list) {
+  std::vector<std::string> items;
+  std::size_t at = 0;
+  while (true) {
+    std::size_t comma = list.find(',', at);
+    items.push_back(list.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+    if (comma == std::string::npos) return items;
+    at = comma + 1;
+  }
+}
+
 Wanted report_list(const std::string& list) {
   Wanted wanted{false, false, false, false};
-  std::size_t at = 0;
-  while (at <= list.size()) {
-    std::size_t comma = list.find(',', at);
-    std::string name = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+  for (const std::string& name : list_items(lower(list.c_str()))) {
     if (name == "doors" || name == "door") {
       wanted.doors = true;
     } else if (name == "callers" || name == "caller") {
@@ -110,14 +139,45 @@ Wanted report_list(const std::string& list) {
     } else {
       usage_error("unknown report '" + name + "' (doors, callers, days or hours)");
     }
-    if (comma == std::string::npos) break;
-    at = comma + 1;
   }
   return wanted;
 }
 
+// What went wrong with the option that getopt_long did not take (result
+// '?' or ':'), named as typed: an unknown option, an ambiguous abbreviation,
+// a value given to an option that takes none, or a missing value. word is
+// the last word getopt_long took, which holds a long option's fault; a
+// short option's fault is optopt.
+[[noreturn]] void option_error(int result, const char* word, const struct option* options) {
+  std::string name;
+  if (std::strncmp(word, "--", 2) == 0) name = std::string(word + 2).substr(0, std::string(word + 2).find('='));
+  std::vector<const struct option*> matches;
+  for (const struct option* o = options; o->name != nullptr && !name.empty(); ++o) {
+    if (name == o->name) {
+      matches = {o};
+      break;
+    }
+    if (std::strncmp(o->name, name.c_str(), name.size()) == 0) matches.push_back(o);
+  }
+  // An unknown or ambiguous long option leaves optopt 0; otherwise it is
+  // the option's value, and a short option's fault may follow a long word.
+  bool in_word = !name.empty() && (optopt == 0 || (matches.size() == 1 && matches[0]->val == optopt));
+  if (!in_word) {
+    if (result == ':') usage_error(std::string("option '-") + static_cast<char>(optopt) + "' needs a value");
+    usage_error(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
+  }
+  if (result == ':') usage_error(std::string("option '") + word + "' needs a value");
+  if (matches.size() > 1) {
+    std::string names;
+    for (const struct option* o : matches) names += std::string(names.empty() ? "" : ", ") + "--" + o->name;
+    usage_error("option '--" + name + "' is ambiguous (" + names + ")");
+  }
+  if (matches.size() == 1) usage_error(std::string("option '") + word + "' takes no value");
+  usage_error(std::string("unknown option '") + word + "'");
+}
+
 Options parse_options(int argc, char** argv) {
-  enum { kBarsOption = 1000 };
+  enum { kBarsOption = 1000, kEncodingOption };
   static const struct option kLong[] = {{"report", required_argument, nullptr, 'r'},
                                         {"format", required_argument, nullptr, 'f'},
                                         {"bulletin", required_argument, nullptr, 'b'},
@@ -126,60 +186,104 @@ Options parse_options(int argc, char** argv) {
                                         {"until", required_argument, nullptr, 'u'},
                                         {"door", required_argument, nullptr, 'd'},
                                         {"bars", required_argument, nullptr, kBarsOption},
+                                        {"encoding", required_argument, nullptr, kEncodingOption},
                                         {"help", no_argument, nullptr, 'h'},
                                         {"version", no_argument, nullptr, 'V'},
                                         {nullptr, 0, nullptr, 0}};
   Options options;
   opterr = 0;
   int option;
-  while ((option = getopt_long(argc, argv, ":r:f:b:n:s:u:d:hV", kLong, nullptr)) != -1) {
+  int long_index = -1;
+  while ((option = getopt_long(argc, argv, ":r:f:b:n:s:u:d:hV", kLong, &long_index)) != -1) {
+    // The option's name for messages, long or short as it was given.
+    std::string typed = long_index >= 0 ? std::string("--") + kLong[long_index].name
+                                        : std::string("-") + static_cast<char>(option);
+    long_index = -1;
     switch (option) {
-      case 'r': options.wanted = report_list(optarg); break;
-      case 'f':
-        if (std::strcmp(optarg, "text") == 0) {
+      case 'r':
+        options.wanted = report_list(optarg);
+        options.report_given = typed;
+        break;
+      case 'f': {
+        std::string form = lower(optarg);
+        if (form == "text") {
           options.form = Options::Form::text;
-        } else if (std::strcmp(optarg, "csv") == 0) {
+        } else if (form == "csv") {
           options.form = Options::Form::csv;
-        } else if (std::strcmp(optarg, "json") == 0) {
+        } else if (form == "json") {
           options.form = Options::Form::json;
         } else {
           usage_error(std::string("unknown format '") + optarg + "' (text, csv or json)");
         }
+        options.format_given = typed;
         break;
+      }
       case 'b':
         if (*optarg == '\0') usage_error("the bulletin needs a file name");
         options.bulletin = optarg;
         break;
-      case 'n': options.top = static_cast<std::size_t>(whole_number(optarg, 0, 1000000000, "--top")); break;
+      case 'n':
+        options.top = static_cast<std::size_t>(whole_number(optarg, 0, 1000000000, "--top"));
+        options.top_given = typed;
+        break;
       case 's': options.filter.since = user_date(optarg, "--since"); break;
       case 'u': options.filter.until = user_date(optarg, "--until"); break;
       case 'd':
-        options.filter.doors.push_back(static_cast<std::int16_t>(whole_number(optarg, -32768, 32767, "--door")));
+        for (const std::string& door : list_items(optarg))
+          options.filter.doors.push_back(
+              static_cast<std::int16_t>(whole_number(door.c_str(), -32768, 32767, "--door")));
         break;
-      case kBarsOption:
-        if (std::strcmp(optarg, "auto") == 0) {
+      case kBarsOption: {
+        std::string style = lower(optarg);
+        if (style == "auto") {
           options.bars = Options::BarChoice::automatic;
-        } else if (std::strcmp(optarg, "blocks") == 0) {
+        } else if (style == "blocks") {
           options.bars = Options::BarChoice::blocks;
-        } else if (std::strcmp(optarg, "hash") == 0) {
+        } else if (style == "hash") {
           options.bars = Options::BarChoice::hash;
         } else {
           usage_error(std::string("unknown bar style '") + optarg + "' (auto, blocks or hash)");
         }
+        options.bars_given = typed;
         break;
+      }
+      case kEncodingOption: {
+        std::string name = lower(optarg);
+        if (name == "auto") {
+          options.encoding = Encoding::automatic;
+        } else if (name == "cp437") {
+          options.encoding = Encoding::cp437;
+        } else if (name == "latin1") {
+          options.encoding = Encoding::latin1;
+        } else if (name == "utf8") {
+          options.encoding = Encoding::utf8;
+        } else {
+          usage_error(std::string("unknown encoding '") + optarg + "' (auto, cp437, latin1 or utf8)");
+        }
+        break;
+      }
       case 'h': std::fputs(kUsage, stdout); std::exit(std::fflush(stdout) == 0 ? kAllRead : kTrouble);
       case 'V':
         std::printf("veskar-report %s\n", VESKAR_VERSION);
         std::exit(std::fflush(stdout) == 0 ? kAllRead : kTrouble);
-      case ':': usage_error(std::string("option '") + argv[optind - 1] + "' needs a value");
-      default:
-        if (optopt != 0) usage_error(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
-        usage_error(std::string("unknown option '") + argv[optind - 1] + "'");
+      default: option_error(option, argv[optind - 1], kLong);
     }
   }
   for (int i = optind; i < argc; ++i) options.files.push_back(argv[i]);
   if (options.filter.since && options.filter.until && *options.filter.since > *options.filter.until)
     usage_error("--since is after --until");
+  // An option that the chosen form would ignore is a mistake to point out.
+  auto unused = [](const std::string& typed, const std::string& why) {
+    if (!typed.empty()) usage_error("option '" + typed + "' has no effect " + why);
+  };
+  if (!options.bulletin.empty()) {
+    unused(options.format_given, "with --bulletin");
+    unused(options.report_given, "with --bulletin (it shows the top doors and callers)");
+    unused(options.bars_given, "with --bulletin (its bars are #)");
+  } else {
+    if (options.form != Options::Form::text) unused(options.bars_given, "with --format csv or json");
+    if (!options.wanted.callers) unused(options.top_given, "without the callers report");
+  }
   return options;
 }
 
@@ -202,15 +306,21 @@ std::string default_data_file() {
   return os.host_path(qualified);
 }
 
-bool write_all(int fd, const std::string& bytes) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    written += static_cast<std::size_t>(put);
+// The widest line of the text form: one less than the terminal's width
+// (a line that fills the last column makes some terminals wrap), the width
+// from the terminal that standard output is, else from COLUMNS, else 80.
+std::size_t text_columns_available() {
+  std::size_t width = 80;
+  struct winsize size;
+  const char* columns = std::getenv("COLUMNS");
+  if (::ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+    width = size.ws_col;
+  } else if (columns != nullptr && *columns != '\0') {
+    char* end = nullptr;
+    long value = std::strtol(columns, &end, 10);
+    if (*end == '\0' && value > 0 && value <= 10000) width = static_cast<std::size_t>(value);
   }
-  return true;
+  return width - 1;
 }
 
 bool utf8_terminal() {
@@ -259,6 +369,17 @@ int run(int argc, char** argv) {
   }
 
   bool bulletin = !options.bulletin.empty();
+  // The bulletin must not overwrite what the report reads or veskar's own
+  // files: refused before anything is read.
+  if (bulletin) {
+    std::vector<int> input_fds;
+    for (const Input& input : inputs) input_fds.push_back(input.fd);
+    std::string refusal = output_refusal(options.bulletin, input_fds);
+    if (!refusal.empty()) {
+      complain("will not write the bulletin to " + options.bulletin + ": " + refusal);
+      return kTrouble;
+    }
+  }
   Tally tally;
   tally.wanted = bulletin ? Wanted{true, true, false, false} : options.wanted;
   Reporting reporting;
@@ -292,18 +413,14 @@ int run(int argc, char** argv) {
   }
   int status = report.counts.skipped > 0 ? kSomeSkipped : kAllRead;
 
+  report.encoding = options.encoding;
+
   if (bulletin) {
-    std::string text = render_bulletin(report);
-    if (options.bulletin == "-") {
-      if (!write_all(1, text)) {
-        complain(std::string("cannot write standard output: ") + std::strerror(errno));
-        return kTrouble;
-      }
-      return status;
-    }
-    int fd = ::open(options.bulletin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0 || !write_all(fd, text) || ::close(fd) != 0) {
-      complain("cannot write the bulletin " + options.bulletin + ": " + std::strerror(errno));
+    std::string trouble = write_output(options.bulletin, render_bulletin(report));
+    if (!trouble.empty()) {
+      complain((options.bulletin == "-" ? std::string("cannot write standard output")
+                                        : "cannot write the bulletin " + options.bulletin) +
+               ": " + trouble);
       return kTrouble;
     }
     return status;
@@ -312,6 +429,7 @@ int run(int argc, char** argv) {
   std::string text;
   switch (options.form) {
     case Options::Form::text: {
+      report.columns = text_columns_available();
       bool blocks = options.bars == Options::BarChoice::blocks ||
                     (options.bars == Options::BarChoice::automatic && utf8_terminal());
       text = render_text(report, blocks ? Bars::blocks : Bars::hash);
@@ -320,8 +438,9 @@ int run(int argc, char** argv) {
     case Options::Form::csv: text = render_csv(report); break;
     case Options::Form::json: text = render_json(report); break;
   }
-  if (!write_all(1, text)) {
-    complain(std::string("cannot write standard output: ") + std::strerror(errno));
+  std::string trouble = write_output("-", text);
+  if (!trouble.empty()) {
+    complain("cannot write standard output: " + trouble);
     return kTrouble;
   }
   return status;

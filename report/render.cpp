@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "report/labels.h"
+
 namespace veskar::report {
 
 namespace {
@@ -25,21 +27,14 @@ double share(const Totals& part, const Totals& all) {
   return all.minutes == 0 ? 0.0 : 100.0 * static_cast<double>(part.minutes) / static_cast<double>(all.minutes);
 }
 
-// A label for a terminal or a bulletin: printable ASCII only, at most
-// limit characters.
-std::string printable(std::string_view label, std::size_t limit) {
-  std::string out;
-  for (char c : label) out += (c >= 32 && c < 127) ? c : '?';
-  if (out.size() > limit) out = out.substr(0, limit - 3) + "...";
-  return out;
-}
-
 std::string pad_left(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+  std::size_t columns = text_columns(text);
+  return columns >= width ? text : std::string(width - columns, ' ') + text;
 }
 
 std::string pad_right(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+  std::size_t columns = text_columns(text);
+  return columns >= width ? text : text + std::string(width - columns, ' ');
 }
 
 void trim_right(std::string& line) {
@@ -62,20 +57,41 @@ std::string bar(std::int64_t value, std::int64_t largest, int width, Bars bars) 
   return out;
 }
 
+// Columns of a text label cell: the label in quotes, at most this wide
+// when the line has room.
+constexpr std::size_t kLabelColumns = 32;
+
 // An aligned table: a header row and rows of cells, each column right- or
 // left-aligned, two blanks between columns, and an optional bar after the
-// last column.
+// last column. A table may have one column of caller labels in quotes
+// (label_column, the first): when a line would be wider than it may be,
+// the bars shrink first, down to nothing, and then the labels are cut.
 struct Table {
   std::vector<std::string> headers;
   std::vector<bool> right;
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::int64_t> bar_values;  // one per row when the table has bars
+  std::vector<std::vector<std::string>> rows;  // without the label column's cells
+  std::vector<std::int64_t> bar_values;        // one per row when the table has bars
+  bool label_column = false;
+  std::vector<std::u32string> labels;  // one per row when the table has a label column
+
+  Table(std::vector<std::string> header_cells, std::vector<bool> right_aligned, bool with_labels = false)
+      : headers(std::move(header_cells)), right(std::move(right_aligned)), label_column(with_labels) {}
 
   std::vector<std::size_t> widths() const {
     std::vector<std::size_t> width(headers.size());
-    for (std::size_t c = 0; c < headers.size(); ++c) width[c] = headers[c].size();
+    for (std::size_t c = 0; c < headers.size(); ++c) width[c] = text_columns(headers[c]);
+    std::size_t first = label_column ? 1 : 0;
     for (const auto& row : rows)
-      for (std::size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], row[c].size());
+      for (std::size_t c = 0; c < row.size(); ++c) width[first + c] = std::max(width[first + c], text_columns(row[c]));
+    if (label_column) {
+      std::size_t widest = 0;
+      for (const std::u32string& label : labels) {
+        std::size_t columns = 2;
+        for (char32_t ch : label) columns += static_cast<std::size_t>(character_columns(ch));
+        widest = std::max(widest, columns);
+      }
+      width[0] = std::max(width[0], std::min(widest, kLabelColumns));
+    }
     return width;
   }
 
@@ -95,8 +111,14 @@ struct Table {
     std::vector<std::size_t> width = widths();
     std::size_t used = indent.size();
     for (std::size_t c = 0; c < width.size(); ++c) used += width[c] + (c > 0 ? 2 : 0);
-    int bar_width =
-        static_cast<int>(std::clamp<std::size_t>(max_columns > used + 2 ? max_columns - used - 2 : 0, 8, 40));
+    if (label_column && used > max_columns) {
+      // A quote, at least one character or the cut mark, a quote.
+      std::size_t narrowest = std::max<std::size_t>(text_columns(headers[0]), 3);
+      std::size_t cut = std::min(used - max_columns, width[0] - std::min(width[0], narrowest));
+      width[0] -= cut;
+      used -= cut;
+    }
+    int bar_width = static_cast<int>(std::min<std::size_t>(max_columns > used + 2 ? max_columns - used - 2 : 0, 40));
     std::int64_t largest = 0;
     for (std::int64_t v : bar_values) largest = std::max(largest, v);
     std::vector<std::string> out;
@@ -104,8 +126,15 @@ struct Table {
     trim_right(head);
     out.push_back(head);
     for (std::size_t r = 0; r < rows.size(); ++r) {
-      std::string text = line(rows[r], width, indent);
-      if (!bar_values.empty()) text += "  " + bar(bar_values[r], largest, bar_width, bars);
+      std::vector<std::string> cells;
+      if (label_column) {
+        cells.emplace_back("\"");
+        cells.back() += utf8_within(labels[r], width[0] - 2);
+        cells.back() += '"';
+      }
+      cells.insert(cells.end(), rows[r].begin(), rows[r].end());
+      std::string text = line(cells, width, indent);
+      if (!bar_values.empty() && bar_width > 0) text += "  " + bar(bar_values[r], largest, bar_width, bars);
       trim_right(text);
       out.push_back(text);
     }
@@ -137,7 +166,7 @@ std::string span_text(const Summary& summary) {
 }
 
 Table door_table(const Report& report) {
-  Table table{{"Door", "Visits", "Minutes", "Average", "Share"}, {true, true, true, true, true}, {}, {}};
+  Table table({"Door", "Visits", "Minutes", "Average", "Share"}, {true, true, true, true, true});
   for (const DoorRow& row : report.summary.doors) {
     table.rows.push_back({number(row.door), number(row.totals.visits), number(row.totals.minutes),
                           decimals(average(row.totals), 1), decimals(share(row.totals, report.summary.all), 1) + "%"});
@@ -146,7 +175,39 @@ Table door_table(const Report& report) {
   return table;
 }
 
-std::string quoted_label(std::string_view label) { return "\"" + printable(label, 30) + "\""; }
+// When no visit passed the filter, one line that says so: "No door visits
+// of door 3 from 2030-01-01 to 2030-12-31."
+std::string no_visits_line(const Report& report) {
+  const Filter& filter = report.filter;
+  std::string out = "No door visits";
+  if (!filter.doors.empty()) out += std::string(" of door") + (filter.doors.size() > 1 ? "s " : " ") + door_list(filter);
+  if (filter.since && filter.until) {
+    out += " from " + iso_date_text(*filter.since) + " to " + iso_date_text(*filter.until);
+  } else if (filter.since) {
+    out += " from " + iso_date_text(*filter.since) + " on";
+  } else if (filter.until) {
+    out += " up to " + iso_date_text(*filter.until);
+  }
+  return out + ".";
+}
+
+// A line of words within max_columns, broken at blanks onto further lines.
+void add_words(std::string& out, const std::string& text, std::size_t max_columns) {
+  std::string line;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t blank = text.find(' ', start);
+    std::string word = text.substr(start, blank == std::string::npos ? std::string::npos : blank - start);
+    if (!line.empty() && line.size() + 1 + word.size() > max_columns) {
+      out += line + kTextEnd;
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    if (blank == std::string::npos) break;
+    start = blank + 1;
+  }
+  out += line + kTextEnd;
+}
 
 std::string callers_title(const Report& report) {
   const Summary& summary = report.summary;
@@ -160,15 +221,22 @@ std::string callers_title(const Report& report) {
 
 std::string render_text(const Report& report, Bars bars) {
   const Summary& summary = report.summary;
+  const std::size_t kWidth = report.columns;
   std::string out;
-  out += "Door usage: " + number(summary.all.visits) + (summary.all.visits == 1 ? " visit, " : " visits, ") +
-         number(summary.all.minutes) + (summary.all.minutes == 1 ? " minute" : " minutes");
-  if (summary.first_day) out += ", " + span_text(summary);
-  out += kTextEnd;
+  if (summary.all.visits == 0) {
+    add_words(out, no_visits_line(report), kWidth);
+    return out;
+  }
+  std::string headline = "Door usage: " + number(summary.all.visits) +
+                         (summary.all.visits == 1 ? " visit, " : " visits, ") + number(summary.all.minutes) +
+                         (summary.all.minutes == 1 ? " minute" : " minutes");
+  // The span goes on a line of its own when the two do not fit in one.
+  if (summary.first_day)
+    headline += (headline.size() + 2 + span_text(summary).size() <= kWidth ? ", " : ",\n") + span_text(summary);
+  out += headline + kTextEnd;
   if (!report.filter.doors.empty())
-    out +=
-        std::string("Only door") + (report.filter.doors.size() > 1 ? "s " : " ") + door_list(report.filter) + kTextEnd;
-  constexpr std::size_t kWidth = 79;
+    add_words(out, std::string("Only door") + (report.filter.doors.size() > 1 ? "s " : " ") + door_list(report.filter),
+              kWidth);
 
   if (report.wanted.doors) {
     out += std::string(kTextEnd) + "Doors" + kTextEnd;
@@ -176,19 +244,18 @@ std::string render_text(const Report& report, Bars bars) {
   }
   if (report.wanted.callers) {
     out += std::string(kTextEnd) + callers_title(report) + kTextEnd;
-    Table table{{"Caller", "Visits", "Minutes", "Average", "Share", "Most used door"},
-                {false, true, true, true, true, true},
-                {},
-                {}};
-    for (const CallerRow& row : summary.callers)
-      table.rows.push_back({quoted_label(row.label), number(row.totals.visits), number(row.totals.minutes),
-                            decimals(average(row.totals), 1), decimals(share(row.totals, summary.all), 1) + "%",
-                            number(row.top_door)});
+    Table table({"Caller", "Visits", "Minutes", "Average", "Share", "Most used door"},
+                {false, true, true, true, true, true}, true);
+    for (const CallerRow& row : summary.callers) {
+      table.labels.push_back(label_characters(row.label, report.encoding));
+      table.rows.push_back({number(row.totals.visits), number(row.totals.minutes), decimals(average(row.totals), 1),
+                            decimals(share(row.totals, summary.all), 1) + "%", number(row.top_door)});
+    }
     add_lines(out, table.lines("", kWidth, bars), kTextEnd);
   }
   if (report.wanted.days) {
     out += std::string(kTextEnd) + "Days" + kTextEnd;
-    Table table{{"Date", "Day", "Visits", "Minutes"}, {false, false, true, true}, {}, {}};
+    Table table({"Date", "Day", "Visits", "Minutes"}, {false, false, true, true});
     for (const DayRow& row : summary.days) {
       table.rows.push_back(
           {file_date_text(row.day), weekday_name(row.day), number(row.totals.visits), number(row.totals.minutes)});
@@ -198,7 +265,7 @@ std::string render_text(const Report& report, Bars bars) {
   }
   if (report.wanted.hours) {
     out += std::string(kTextEnd) + "Starts by hour of the day" + kTextEnd;
-    Table table{{"Hour", "Starts", "Minutes"}, {false, true, true}, {}, {}};
+    Table table({"Hour", "Starts", "Minutes"}, {false, true, true});
     for (std::size_t hour = 0; hour < 24; ++hour) {
       char text[8];
       std::snprintf(text, sizeof text, "%02zu:00", hour);
@@ -246,7 +313,8 @@ std::string render_csv(const Report& report) {
     for (const DoorRow& row : summary.doors) csv_row(out, "door", number(row.door), row.totals, summary.all, "");
   if (report.wanted.callers)
     for (const CallerRow& row : summary.callers)
-      csv_row(out, "caller", row.label, row.totals, summary.all, number(row.top_door));
+      csv_row(out, "caller", utf8_text(label_characters(row.label, report.encoding)), row.totals, summary.all,
+              number(row.top_door));
   if (report.wanted.days)
     for (const DayRow& row : summary.days) csv_row(out, "day", iso_date_text(row.day), row.totals, summary.all, "");
   if (report.wanted.hours)
@@ -257,6 +325,7 @@ std::string render_csv(const Report& report) {
 
 namespace {
 
+// A JSON string of a UTF-8 text.
 std::string json_text(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {
@@ -268,9 +337,6 @@ std::string json_text(std::string_view text) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04x", u);
       out += escape;
-    } else if (u >= 128) {  // the code point of the same number, in UTF-8
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
     } else {
       out += c;
     }
@@ -300,13 +366,14 @@ void json_array(std::string& out, const char* name, const std::vector<std::strin
 }  // namespace
 
 // {
-//   "format": "veskar-report", "version": 1,
+//   "format": "veskar-report", "version": 2,
 //   "lines": n, "records": n, "skipped": n,      (lines read, records among them, lines skipped)
 //   "filter": {"since": date|null, "until": date|null, "doors": [n, ...]},
 //   "visits": n, "minutes": n, "first_date": date|null, "last_date": date|null,
 //   "callers_in_all": n,                          (distinct callers, with the callers report)
 //   "doors":   [{"door": n, "visits": n, "minutes": n, "average": x|null, "share": x|null}, ...],
 //   "callers": [{"caller": text, "visits", "minutes", "average", "share", "door": n}, ...],
+//                                                (the label's characters, as labels.h decides them)
 //   "days":    [{"date": date, "visits", "minutes", "average", "share"}, ...],
 //   "hours":   [{"hour": 0 to 23, "starts": n, "minutes", "average", "share"}, ...]
 // }
@@ -314,7 +381,7 @@ void json_array(std::string& out, const char* name, const std::vector<std::strin
 // report members appear only for the reports selected.
 std::string render_json(const Report& report) {
   const Summary& summary = report.summary;
-  std::string out = "{\n  \"format\": \"veskar-report\",\n  \"version\": 1,\n";
+  std::string out = "{\n  \"format\": \"veskar-report\",\n  \"version\": 2,\n";
   out += "  \"lines\": " + number(report.counts.lines) + ",\n  \"records\": " + number(report.counts.records) +
          ",\n  \"skipped\": " + number(report.counts.skipped) + ",\n";
   std::vector<std::int16_t> doors = report.filter.doors;
@@ -336,7 +403,8 @@ std::string render_json(const Report& report) {
   if (report.wanted.callers) {
     std::vector<std::string> items;
     for (const CallerRow& row : summary.callers)
-      items.push_back("{\"caller\": " + json_text(row.label) + ", " + json_totals(row.totals, summary.all, "visits") +
+      items.push_back("{\"caller\": " + json_text(utf8_text(label_characters(row.label, report.encoding))) + ", " +
+                      json_totals(row.totals, summary.all, "visits") +
                       ", \"door\": " + number(row.top_door) + "}");
     arrays.emplace_back("callers", items);
   }
@@ -372,11 +440,17 @@ std::string centred(const std::string& text) {
   return std::string((kBulletinWidth - line.size()) / 2, ' ') + line;
 }
 
-std::string bulletin_label(std::string_view label) {
-  std::string text = printable(label, 26);
+// A label in printable ASCII, without blanks at either end, at most 26
+// characters.
+std::string bulletin_label(std::string_view label, Encoding encoding) {
+  std::string text = ascii_text(label_characters(label, encoding));
   trim_right(text);
   std::size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? "(no name)" : text.substr(first);
+  if (first == std::string::npos) return "(no name)";
+  text.erase(0, first);
+  constexpr std::size_t kLimit = 26;
+  if (text.size() > kLimit) text = text.substr(0, kLimit - 3) + "...";
+  return text;
 }
 
 }  // namespace
@@ -391,7 +465,7 @@ std::string render_bulletin(const Report& report) {
   if (summary.all.visits == 0) {
     lines.push_back(centred("No door visits yet."));
   } else {
-    Table doors{{"Rank", "Door", "Visits", "Minutes", "Share"}, {true, true, true, true, true}, {}, {}};
+    Table doors({"Rank", "Door", "Visits", "Minutes", "Share"}, {true, true, true, true, true});
     for (std::size_t i = 0; i < top; ++i) {
       const DoorRow& row = summary.doors[i];
       doors.rows.push_back({number(static_cast<std::int64_t>(i + 1)), number(row.door), number(row.totals.visits),
@@ -400,10 +474,10 @@ std::string render_bulletin(const Report& report) {
     }
     for (const std::string& line : doors.lines("  ", kBulletinWidth, Bars::hash)) lines.push_back(line);
     lines.push_back("");
-    Table callers{{"Rank", "Caller", "Visits", "Minutes", "Favourite door"}, {true, false, true, true, true}, {}, {}};
+    Table callers({"Rank", "Caller", "Visits", "Minutes", "Favourite door"}, {true, false, true, true, true});
     for (std::size_t i = 0; i < summary.callers.size(); ++i) {
       const CallerRow& row = summary.callers[i];
-      callers.rows.push_back({number(static_cast<std::int64_t>(i + 1)), bulletin_label(row.label),
+      callers.rows.push_back({number(static_cast<std::int64_t>(i + 1)), bulletin_label(row.label, report.encoding),
                               number(row.totals.visits), number(row.totals.minutes), number(row.top_door)});
     }
     for (const std::string& line : callers.lines("  ", kBulletinWidth, Bars::hash)) lines.push_back(line);

@@ -4,7 +4,7 @@
 // CSV: one table, header
 //     report,key,visits,minutes,average,share,door
 // with one row per door ("door", the door number), caller ("caller", the
-// label, byte for byte), day ("day", yyyy-mm-dd) and hour of the day
+// label's characters), day ("day", yyyy-mm-dd) and hour of the day
 // ("hour", 0 to 23, counting the visits that started in it), for the
 // reports selected, in that order and in each report's order. average is
 // minutes per visit and share the percentage of all minutes, both with two
@@ -13,17 +13,22 @@
 // when they hold a comma, a quote, a line end or a leading or trailing
 // blank. Lines end with LF.
 //
-// JSON: one object; render.cpp shows its members above render_json. Texts
-// are byte strings: a byte of 128 or above stands for the character of the
-// same code point, U+0080 to U+00FF, in UTF-8.
+// JSON: one object; render.cpp shows its members above render_json.
 //
-// Bulletin: plain text of at most 79 columns, printable ASCII only, every
+// Text, CSV and JSON are UTF-8, with each label's characters as labels.h
+// decides them for the encoding asked for, the same in every form. The text
+// form fits its lines in report.columns: bars shrink first, then labels
+// are cut with the mark "…".
+//
+// Bulletin: plain text of at most 79 columns, printable ASCII only (a label's
+// letters with marks as the bare letters, other characters as '?'), every
 // line ending with CR LF.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
+#include "report/labels.h"
 #include "report/reader.h"
 #include "report/tally.h"
 
@@ -38,6 +43,8 @@ struct Report {
   Filter filter;
   std::size_t top = 10;  // callers asked for, 0 for all
   ReadCounts counts;     // of every input together
+  Encoding encoding = Encoding::automatic;  // of the labels
+  std::size_t columns = 79;                 // the widest line of the text form
 };
 
 std::string render_text(const Report& report, Bars bars);

@@ -1,8 +1,8 @@
 #!/bin/sh
-# Checks of veskar as a sysop meets it: its manual page, an install into a
+# Checks of veskar as a sysop meets it: its manual pages, an install into a
 # DESTDIR and the Debian package. CTest runs one check per call:
 #
-#   install_test.sh manual  SOURCE_DIR VESKAR_BINARY
+#   install_test.sh manual  SOURCE_DIR VESKAR_BINARY VESKAR_REPORT_BINARY
 #   install_test.sh install SOURCE_DIR BUILD_DIR
 #   install_test.sh deb     SOURCE_DIR BUILD_DIR
 #
@@ -46,10 +46,18 @@ expect() {
 }
 
 # same FILE...: each installed FILE has the bytes of its source, named by the
-# pairs "installed=source".
+# pairs "installed=source"; an installed FILE.gz holds them compressed, at
+# the highest level and without a name or time stamp.
 same() {
   for pair in "$@"; do
-    cmp -s "${pair%%=*}" "${pair#*=}" || fail "${pair%%=*} differs from ${pair#*=}"
+    installed=${pair%%=*}
+    case $installed in
+      *.gz)
+        gzip -dc "$installed" | cmp -s - "${pair#*=}" || fail "$installed does not hold ${pair#*=}"
+        gzip -9nc "${pair#*=}" | cmp -s - "$installed" || fail "$installed is not compressed with gzip -9n"
+        ;;
+      *) cmp -s "$installed" "${pair#*=}" || fail "$installed differs from ${pair#*=}" ;;
+    esac
   done
 }
 
@@ -64,11 +72,15 @@ $stray"
 }
 
 installed_files='./bin/veskar
+./bin/veskar-report
 ./share/doc/veskar/README.md
+./share/doc/veskar/changelog.gz
+./share/doc/veskar/copyright
 ./share/doc/veskar/examples/door-wrapper.sh
 ./share/doc/veskar/examples/veskar.bbs
 ./share/doc/veskar/formats.md
-./share/man/man1/veskar.1'
+./share/man/man1/veskar-report.1.gz
+./share/man/man1/veskar.1.gz'
 
 # expect_tree PREFIX_DIR: the installed files and their sources, the modes.
 expect_tree() {
@@ -77,15 +89,19 @@ expect_tree() {
     echo "$listed" | grep -qxF "$file" || fail "$1 has no $file; it holds
 $listed"
   done
-  same "$1/share/man/man1/veskar.1=$source_dir/doc/veskar.1" \
+  same "$1/share/man/man1/veskar.1.gz=$source_dir/doc/veskar.1" \
+    "$1/share/man/man1/veskar-report.1.gz=$source_dir/doc/veskar-report.1" \
+    "$1/share/doc/veskar/changelog.gz=$source_dir/doc/changelog" \
+    "$1/share/doc/veskar/copyright=$source_dir/doc/copyright" \
     "$1/share/doc/veskar/README.md=$source_dir/README.md" \
     "$1/share/doc/veskar/formats.md=$source_dir/doc/formats.md" \
     "$1/share/doc/veskar/examples/veskar.bbs=$source_dir/doc/sample/veskar.bbs" \
     "$1/share/doc/veskar/examples/door-wrapper.sh=$source_dir/doc/sample/door-wrapper.sh"
-  for file in bin/veskar share/doc/veskar/examples/door-wrapper.sh; do
+  for file in bin/veskar bin/veskar-report share/doc/veskar/examples/door-wrapper.sh; do
     [ "$(stat -c %a "$1/$file")" = 755 ] || fail "$1/$file has mode $(stat -c %a "$1/$file"), not 755"
   done
-  for file in share/man/man1/veskar.1 share/doc/veskar/README.md share/doc/veskar/formats.md \
+  for file in share/man/man1/veskar.1.gz share/man/man1/veskar-report.1.gz share/doc/veskar/README.md \
+    share/doc/veskar/formats.md share/doc/veskar/changelog.gz share/doc/veskar/copyright \
     share/doc/veskar/examples/veskar.bbs; do
     [ "$(stat -c %a "$1/$file")" = 644 ] || fail "$1/$file has mode $(stat -c %a "$1/$file"), not 644"
   done
@@ -116,14 +132,32 @@ door_visit() {
 case $check in
   manual)
     need groff man faketime
+    for page in "$source_dir"/doc/*.1; do
+      warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff failed on $page: $warnings"
+      [ -z "$warnings" ] || fail "groff -man -ww warns on $page:
+$warnings"
+      warnings=$(MANPAGER=cat PAGER=cat man --warnings -l "$page" 2>&1 >/dev/null) || fail "man failed: $warnings"
+      [ -z "$warnings" ] || fail "man --warnings warns on $page:
+$warnings"
+      echo "ok: $(basename "$page") renders without warnings"
+    done
+    report_page=$source_dir/doc/veskar-report.1
+    for section in NAME SYNOPSIS DESCRIPTION OPTIONS FORMS '"OUTPUT FILES"' ENVIRONMENT '"EXIT STATUS"' EXAMPLES \
+      '"SEE ALSO"'; do
+      grep -qxF ".SH $section" "$report_page" || fail "veskar-report.1 has no section $section"
+    done
+    # Every option that veskar-report --help lists is in its manual page,
+    # and the pages point to each other.
+    options=$("$4" --help | grep -Eo -- '--[a-z]+' | sort -u)
+    [ -n "$options" ] || fail "veskar-report --help lists no option"
+    groff -man -Tascii -P-c -P-b -P-u "$report_page" 2>/dev/null >"$scratch/report-page"
+    for option in $options; do
+      grep -qF -- "$option" "$scratch/report-page" || fail "veskar-report.1 does not describe $option"
+    done
+    grep -q '^\.BR veskar-report (1)' "$source_dir/doc/veskar.1" || fail "veskar.1 does not refer to veskar-report(1)"
+    grep -q '^\.BR veskar (1)' "$report_page" || fail "veskar-report.1 does not refer to veskar(1)"
+    echo "ok: veskar-report.1 describes every option of --help"
     page=$source_dir/doc/veskar.1
-    warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff failed: $warnings"
-    [ -z "$warnings" ] || fail "groff -man -ww warns:
-$warnings"
-    warnings=$(MANPAGER=cat PAGER=cat man --warnings -l "$page" 2>&1 >/dev/null) || fail "man failed: $warnings"
-    [ -z "$warnings" ] || fail "man --warnings warns:
-$warnings"
-    echo "ok: the manual page renders without warnings"
     for section in NAME SYNOPSIS DESCRIPTION ENVIRONMENT FILES '"EXIT STATUS"' DIAGNOSTICS EXAMPLES NOTES BUGS; do
       grep -qxF ".SH $section" "$page" || fail "the manual page has no section $section"
     done
@@ -160,13 +194,13 @@ $warnings"
     echo "ok: the binary, the manual page and the docs install below DESTDIR and prefix"
     # man finds the page by name below the prefix; the binary works there.
     found=$(MANPATH=$scratch/b/opt/veskar/share/man man -w veskar 2>&1) || fail "man -w veskar: $found"
-    [ "$found" = "$scratch/b/opt/veskar/share/man/man1/veskar.1" ] || fail "man -w veskar gives $found"
+    [ "$found" = "$scratch/b/opt/veskar/share/man/man1/veskar.1.gz" ] || fail "man -w veskar gives $found"
     echo "ok: man -w veskar finds $found"
     door_visit "$scratch/b/opt/veskar/bin/veskar" "$scratch/b/opt/veskar/share/doc/veskar/examples/veskar.bbs"
     ;;
 
   deb)
-    need dpkg dpkg-deb dpkg-shlibdeps file faketime ldd awk
+    need dpkg dpkg-deb dpkg-shlibdeps file faketime ldd awk lintian
     build_dir=$3
     "$cpack" -G DEB --config "$build_dir/CPackConfig.cmake" -B "$scratch/out" >"$scratch/log" 2>&1 ||
       { cat "$scratch/log"; fail "cpack -G DEB"; }
@@ -184,6 +218,15 @@ $warnings"
     done
     dpkg-deb --info "$deb" >/dev/null || fail "dpkg-deb cannot read the control data"
 
+    # lintian finds nothing to object to: no error, no warning (its
+    # informational and pedantic notes aside).
+    lintian --pedantic "$deb" >"$scratch/lintian" 2>"$scratch/lintian.err" ||
+      { cat "$scratch/lintian" "$scratch/lintian.err"; fail "lintian failed or found errors"; }
+    objections=$(grep -E '^[EW]: ' "$scratch/lintian" || true)
+    [ -z "$objections" ] || fail "lintian objects:
+$objections"
+    echo "ok: lintian reports no error and no warning"
+
     # Installed into a scratch root: the files as installed, owned by root,
     # and a stripped binary.
     root=$scratch/root
@@ -193,13 +236,15 @@ $warnings"
     owners=$(dpkg-deb -c "$deb" | awk '$2 != "root/root"')
     [ -z "$owners" ] || fail "files not owned by root/root:
 $owners"
-    file "$root/usr/bin/veskar" | grep -q 'ELF.*, stripped' || fail "$(file "$root/usr/bin/veskar")"
+    for binary in veskar veskar-report; do
+      file "$root/usr/bin/$binary" | grep -q 'ELF.*, stripped' || fail "$(file "$root/usr/bin/$binary")"
+    done
 
-    # The dependencies: every shared library that the binary loads comes
+    # The dependencies: every shared library that the binaries load comes
     # from a package named, with its version, in Depends.
     depends=$(dpkg-deb -f "$deb" Depends)
-    libraries=$(ldd "$root/usr/bin/veskar" | awk '$2 == "=>" { print $3 }')
-    [ -n "$libraries" ] || fail "ldd lists no shared library for the binary"
+    libraries=$(ldd "$root/usr/bin/veskar" "$root/usr/bin/veskar-report" | awk '$2 == "=>" { print $3 }' | sort -u)
+    [ -n "$libraries" ] || fail "ldd lists no shared library for the binaries"
     for library in $libraries; do
       package=$(dpkg -S "$library" 2>/dev/null | head -n 1 | sed 's/[:,].*//')
       [ -n "$package" ] || package=$(dpkg -S "$(readlink -f "$library")" 2>/dev/null | head -n 1 | sed 's/[:,].*//')
@@ -221,9 +266,12 @@ $owners"
     dpkg --root="$dpkg_root" -s veskar | grep -qx 'Status: install ok installed' || fail "dpkg does not list veskar"
     LC_ALL=C MANPAGER=cat PAGER=cat MANWIDTH=80 man -M "$dpkg_root/usr/share/man" veskar 2>&1 |
       grep -q "veskar - time a caller's visit to a bulletin-board door" || fail "man veskar does not show the page"
+    LC_ALL=C MANPAGER=cat PAGER=cat MANWIDTH=80 man -M "$dpkg_root/usr/share/man" veskar-report 2>&1 |
+      grep -q "veskar-report - report on the door visits that veskar recorded" ||
+      fail "man veskar-report does not show the page"
     dpkg --root="$dpkg_root" -r veskar >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "dpkg -r"; }
     [ -z "$(find "$dpkg_root" -path "$dpkg_root/var" -prune -o ! -type d -print)" ] || fail "dpkg -r left files"
-    echo "ok: dpkg installs the package, man veskar shows its page, dpkg -r removes it"
+    echo "ok: dpkg installs the package, man shows both pages, dpkg -r removes it"
 
     # The sample wrapper, with the packaged binary on PATH and the faked
     # clock read from a file: the door moves it on by 25 minutes, across

@@ -249,6 +249,28 @@ TEST_F(VeskarData, ExitStatusesAndMessages) {
       {{"--format", "xml", data()}, {}, 2, "", "unknown format 'xml'"},
       {{"--report", "doors,weeks", data()}, {}, 2, "", "unknown report 'weeks'"},
       {{"--bars", "fancy", data()}, {}, 2, "", "unknown bar style 'fancy'"},
+      {{"--encoding", "ebcdic", data()}, {}, 2, "", "unknown encoding 'ebcdic'"},
+      // As getopt_long users expect: options named as typed, ambiguous
+      // abbreviations, values without regard to case, lists of doors, and
+      // no option that the chosen form would ignore.
+      {{"--help=x"}, {}, 2, "", "option '--help=x' takes no value"},
+      {{"--version=2"}, {}, 2, "", "option '--version=2' takes no value"},
+      {{"--vers=2"}, {}, 2, "", "option '--vers=2' takes no value"},
+      {{"--b", "-", data()}, {}, 2, "", "option '--b' is ambiguous (--bulletin, --bars)"},
+      {{"--vers"}, {}, 0, "veskar-report 1.01\n", ""},
+      {{"--to", "3", "--form=JSON", data()}, {}, 0, "\"callers_in_all\": 5", ""},
+      {{"-f", "CSV", "-r", "Doors,CALLERS", "--bars=Hash"}, {}, 2, "", "option '--bars' has no effect with --format"},
+      {{"-f", "CSV", "-r", "Doors,CALLERS", data()}, {}, 0, "\ncaller,\"HN \",3,87,", ""},
+      {{"-f", "json", "-b", "-", data()}, {}, 2, "", "option '-f' has no effect with --bulletin"},
+      {{"--format=text", "--bulletin=-", data()}, {}, 2, "", "option '--format' has no effect with --bulletin"},
+      {{"-r", "doors", "-b-", data()}, {}, 2, "", "option '-r' has no effect with --bulletin"},
+      {{"--bars=hash", "-b-", data()}, {}, 2, "", "option '--bars' has no effect with --bulletin"},
+      {{"-n", "3", "-r", "doors,days", data()}, {}, 2, "", "option '-n' has no effect without the callers report"},
+      {{"-d", "3,7", "-rdoors", "-fcsv", data()}, {}, 0, "door,3,2,57,28.50,53.27,\ndoor,7,2,50,25.00,46.73,\n", ""},
+      {{"-d", "3,,7", data()}, {}, 2, "", "invalid number for --door: ''"},
+      {{"--door=3,x", data()}, {}, 2, "", "invalid number for --door: 'x'"},
+      {{data(), "-n"}, {}, 2, "", "option '-n' needs a value"},
+      {{data(), "--to"}, {}, 2, "", "option '--to' needs a value"},
       {{dir.file("nosuch.dat")}, {}, 2, "", "cannot open " + dir.file("nosuch.dat") + ": No such file"},
       {{data(), dir.file("nosuch.dat")}, {}, 2, "", "cannot open"},  // nothing is reported on the others
       {{dir.path()}, {}, 2, "", "it is a directory"},
@@ -280,6 +302,30 @@ TEST_F(VeskarData, ExitStatusesAndMessages) {
   ReportRun full = run_report({data()}, {}, "/dev/null", "/dev/full");
   EXPECT_EQ(full.status, 2);
   EXPECT_NE(full.err.find("cannot write standard output"), std::string::npos) << full.err;
+}
+
+TEST_F(VeskarData, NoVisitsInTheRangeIsOneLine) {
+  ScratchDir dir;
+  write_file(dir.file("empty"), "");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {{"-s", "2030-01-01", "-u", "12-31-2030", data()}, "No door visits from 2030-01-01 to 2030-12-31.\n"},
+      {{"--since=01-01-2030", "-r", "days,hours", data()}, "No door visits from 2030-01-01 on.\n"},
+      {{"--until=1980-01-01", data()}, "No door visits up to 1980-01-01.\n"},
+      {{"-d", "99,98", "-s", "1990-03-01", "-u", "1990-03-01", data()},
+       "No door visits of doors 98 and 99 from 1990-03-01 to 1990-03-01.\n"},
+      {{dir.file("empty")}, "No door visits.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    ReportRun run = run_report(c.args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, c.out);
+  }
 }
 
 TEST_F(VeskarData, NeverWritesTheUsageFile) {
