@@ -64,10 +64,13 @@ $stray"
 }
 
 installed_files='./bin/veskar
+./bin/veskar-check
+./bin/veskar-door
 ./share/doc/veskar/README.md
-./share/doc/veskar/examples/door-wrapper.sh
 ./share/doc/veskar/examples/veskar.bbs
 ./share/doc/veskar/formats.md
+./share/man/man1/veskar-check.1
+./share/man/man1/veskar-door.1
 ./share/man/man1/veskar.1'
 
 # expect_tree PREFIX_DIR: the installed files and their sources, the modes.
@@ -78,15 +81,17 @@ expect_tree() {
 $listed"
   done
   same "$1/share/man/man1/veskar.1=$source_dir/doc/veskar.1" \
+    "$1/share/man/man1/veskar-door.1=$source_dir/doc/veskar-door.1" \
+    "$1/share/man/man1/veskar-check.1=$source_dir/doc/veskar-check.1" \
     "$1/share/doc/veskar/README.md=$source_dir/README.md" \
     "$1/share/doc/veskar/formats.md=$source_dir/doc/formats.md" \
-    "$1/share/doc/veskar/examples/veskar.bbs=$source_dir/doc/sample/veskar.bbs" \
-    "$1/share/doc/veskar/examples/door-wrapper.sh=$source_dir/doc/sample/door-wrapper.sh"
-  for file in bin/veskar share/doc/veskar/examples/door-wrapper.sh; do
+    "$1/share/doc/veskar/examples/veskar.bbs=$source_dir/doc/sample/veskar.bbs"
+  [ ! -e "$1/share/doc/veskar/examples/door-wrapper.sh" ] || fail "$1 still has the old sample door wrapper"
+  for file in bin/veskar bin/veskar-door bin/veskar-check; do
     [ "$(stat -c %a "$1/$file")" = 755 ] || fail "$1/$file has mode $(stat -c %a "$1/$file"), not 755"
   done
-  for file in share/man/man1/veskar.1 share/doc/veskar/README.md share/doc/veskar/formats.md \
-    share/doc/veskar/examples/veskar.bbs; do
+  for file in share/man/man1/veskar.1 share/man/man1/veskar-door.1 share/man/man1/veskar-check.1 \
+    share/doc/veskar/README.md share/doc/veskar/formats.md share/doc/veskar/examples/veskar.bbs; do
     [ "$(stat -c %a "$1/$file")" = 644 ] || fail "$1/$file has mode $(stat -c %a "$1/$file"), not 644"
   done
 }
@@ -193,13 +198,15 @@ $warnings"
     owners=$(dpkg-deb -c "$deb" | awk '$2 != "root/root"')
     [ -z "$owners" ] || fail "files not owned by root/root:
 $owners"
-    file "$root/usr/bin/veskar" | grep -q 'ELF.*, stripped' || fail "$(file "$root/usr/bin/veskar")"
+    for command in veskar veskar-door veskar-check; do
+      file "$root/usr/bin/$command" | grep -q 'ELF.*, stripped' || fail "$(file "$root/usr/bin/$command")"
+    done
 
-    # The dependencies: every shared library that the binary loads comes
+    # The dependencies: every shared library that a binary loads comes
     # from a package named, with its version, in Depends.
     depends=$(dpkg-deb -f "$deb" Depends)
-    libraries=$(ldd "$root/usr/bin/veskar" | awk '$2 == "=>" { print $3 }')
-    [ -n "$libraries" ] || fail "ldd lists no shared library for the binary"
+    libraries=$(for binary in "$root"/usr/bin/*; do ldd "$binary"; done | awk '$2 == "=>" { print $3 }' | sort -u)
+    [ -n "$libraries" ] || fail "ldd lists no shared library for the binaries"
     for library in $libraries; do
       package=$(dpkg -S "$library" 2>/dev/null | head -n 1 | sed 's/[:,].*//')
       [ -n "$package" ] || package=$(dpkg -S "$(readlink -f "$library")" 2>/dev/null | head -n 1 | sed 's/[:,].*//')
@@ -221,13 +228,17 @@ $owners"
     dpkg --root="$dpkg_root" -s veskar | grep -qx 'Status: install ok installed' || fail "dpkg does not list veskar"
     LC_ALL=C MANPAGER=cat PAGER=cat MANWIDTH=80 man -M "$dpkg_root/usr/share/man" veskar 2>&1 |
       grep -q "veskar - time a caller's visit to a bulletin-board door" || fail "man veskar does not show the page"
+    for page in veskar-door veskar-check; do
+      LC_ALL=C MANPAGER=cat PAGER=cat MANWIDTH=80 man -M "$dpkg_root/usr/share/man" $page 2>&1 |
+        grep -q "^ *$page - " || fail "man $page does not show the page"
+    done
     dpkg --root="$dpkg_root" -r veskar >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "dpkg -r"; }
     [ -z "$(find "$dpkg_root" -path "$dpkg_root/var" -prune -o ! -type d -print)" ] || fail "dpkg -r left files"
-    echo "ok: dpkg installs the package, man veskar shows its page, dpkg -r removes it"
+    echo "ok: dpkg installs the package, man shows the pages of veskar, veskar-door and veskar-check, dpkg -r removes it"
 
-    # The sample wrapper, with the packaged binary on PATH and the faked
-    # clock read from a file: the door moves it on by 25 minutes, across
-    # midnight, and ends with status 7, which the wrapper passes on.
+    # The packaged veskar-door, with the faked clock read from a file: the
+    # door moves it on by 25 minutes, across midnight, and ends with status
+    # 7, which veskar-door passes on. It runs the packaged veskar beside it.
     faketime_library=$(dpkg -L libfaketime 2>/dev/null | grep '/libfaketime\.so\.1$' | head -n 1)
     [ -n "$faketime_library" ] || fail "libfaketime.so.1 not found"
     clock=$scratch/clock
@@ -236,23 +247,22 @@ $owners"
     echo "1990-03-01 23:50:00" >"$clock"
     cat >"$scratch/door" <<EOF
 #!/bin/sh
-[ "\$VKPATH" = "$scratch/bbs/node2" ] || exit 97
 [ "\$*" = "one two" ] || exit 98
-printf '"23:50",1430\\r\\n' | cmp -s - "\$VKPATH/veskar.tmp" || exit 99
+printf '"23:50",1430\\r\\n' | cmp -s - "$scratch/bbs/node2/veskar.tmp" || exit 99
 echo "1990-03-02 00:15:00" >"$clock"
 exit 7
 EOF
     chmod 755 "$scratch/door"
     status=0
-    env -u FAKETIME PATH="$root/usr/bin:$PATH" BBS_HOME="$scratch/bbs" TZ=UTC LD_PRELOAD="$faketime_library" \
+    env -u FAKETIME -u VKPATH PATH=/usr/bin:/bin TZ=UTC LD_PRELOAD="$faketime_library" \
       FAKETIME_TIMESTAMP_FILE="$clock" FAKETIME_NO_CACHE=1 \
-      "$root/usr/share/doc/veskar/examples/door-wrapper.sh" 2 5 "$scratch/door" one two >"$scratch/wrapper.out" ||
+      "$root/usr/bin/veskar-door" -d "$scratch/bbs/node2" 5 "$scratch/door" one two >"$scratch/door.out" ||
       status=$?
-    [ "$status" = 7 ] || fail "the wrapper ended with status $status, not the door's 7"
+    [ "$status" = 7 ] || fail "veskar-door ended with status $status, not the door's 7"
     expect "$scratch/bbs/node2/veskar.log" '03-02-1990  23:50  00:15  25  5                          HN \r\n'
     expect "$scratch/bbs/node2/veskar.dat" '"03-02-1990","23:50","00:15",25,5,"HN "\r\n'
-    expect "$scratch/wrapper.out" 'VESKARV.1.01-(C)2026veskarauthors\r\n\r\ntotal time:  25 minutes.  Using door#  5 \r\n'
-    echo "ok: the sample wrapper times a door visit with the packaged binary"
+    expect "$scratch/door.out" 'VESKARV.1.01-(C)2026veskarauthors\r\n\r\ntotal time:  25 minutes.  Using door#  5 \r\n'
+    echo "ok: the packaged veskar-door times a door visit across midnight with the packaged veskar"
     ;;
 
   *)
