@@ -144,6 +144,30 @@ bool executable_file(const std::string& path, int& error) {
   return true;
 }
 
+// A command name looked for along PATH (an empty entry is the working
+// directory), as a shell looks: the first executable file wins. 0 when
+// found; else the error of the first file that is there but may not be run,
+// or ENOENT.
+int find_on_path(const std::string& name, std::string& path) {
+  const char* search = std::getenv("PATH");
+  std::string dirs = search != nullptr ? search : "/bin:/usr/bin";
+  int refused = 0;
+  for (std::size_t at = 0; at <= dirs.size();) {
+    std::size_t colon = dirs.find(':', at);
+    if (colon == std::string::npos) colon = dirs.size();
+    std::string dir = dirs.substr(at, colon - at);
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    int error = 0;
+    if (executable_file(candidate, error)) {
+      path = candidate;
+      return 0;
+    }
+    if (error != ENOENT && error != ENOTDIR && refused == 0) refused = error;
+    at = colon + 1;
+  }
+  return refused != 0 ? refused : ENOENT;
+}
+
 // The file that PROGRAM names, found as a shell finds a command: a name
 // with a slash as it stands, any other along PATH. 0 when found; otherwise
 // the message is given and the status is 127 (not found) or 126 (found but
@@ -159,30 +183,16 @@ int find_program(const std::string& program, std::string& path) {
       path = program;
       return 0;
     }
-    complain(program + ": " + std::strerror(error));
-    return error == ENOENT || error == ENOTDIR ? kNotFound : kNotExecutable;
-  }
-  const char* search = std::getenv("PATH");
-  std::string dirs = search != nullptr ? search : "/bin:/usr/bin";
-  int refused = 0;
-  for (std::size_t at = 0; at <= dirs.size();) {
-    std::size_t colon = dirs.find(':', at);
-    if (colon == std::string::npos) colon = dirs.size();
-    std::string dir = dirs.substr(at, colon - at);
-    std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
-    if (executable_file(candidate, error)) {
-      path = candidate;
-      return 0;
+  } else {
+    error = find_on_path(program, path);
+    if (error == 0) return 0;
+    if (error == ENOENT) {
+      complain(program + ": command not found");
+      return kNotFound;
     }
-    if (error != ENOENT && error != ENOTDIR && refused == 0) refused = error;
-    at = colon + 1;
   }
-  if (refused != 0) {
-    complain(program + ": " + std::strerror(refused));
-    return kNotExecutable;
-  }
-  complain(program + ": command not found");
-  return kNotFound;
+  complain(program + ": " + std::strerror(error));
+  return error == ENOENT || error == ENOTDIR ? kNotFound : kNotExecutable;
 }
 
 // The caller's name from the drop file, or the status 2 with a message.
@@ -268,20 +278,9 @@ Node find_node(const std::string& home) {
   return node;
 }
 
-bool write_all(int fd, const std::string& bytes) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    written += static_cast<std::size_t>(put);
-  }
-  return true;
-}
-
 // veskar.bbs for the caller, through a new file and a rename in the node
 // directory, so that veskar never reads half of it.
-bool write_information_file(const Node& node, const std::string& name) {
+bool write_information_file(PosixPlatform& os, const Node& node, const std::string& name) {
   std::string temporary = (node.directory == "/" ? "" : node.directory) + "/.veskar-door-XXXXXX";
   std::vector<char> path(temporary.begin(), temporary.end());
   path.push_back('\0');
@@ -293,16 +292,16 @@ bool write_information_file(const Node& node, const std::string& name) {
   }
   mode_t mask = ::umask(0);
   ::umask(mask);
-  bool written = ::fchmod(fd, 0666 & ~mask) == 0 && write_all(fd, information_file(name));
-  int saved = errno;
-  if (::close(fd) != 0 && written) {
-    written = false;
-    saved = errno;
-  }
-  if (written && ::rename(path.data(), node.information.c_str()) == 0) return true;
-  if (written) saved = errno;
+  std::string bytes = information_file(name);
+  int error = ::fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
+  SysResult put = os.write(fd, bytes.data(), bytes.size());
+  if (error == 0 && put.error != SysError::none) error = EIO;
+  if (error == 0 && put.value < static_cast<std::int64_t>(bytes.size())) error = ENOSPC;  // a full disk
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(path.data(), node.information.c_str()) != 0) error = errno;
+  if (error == 0) return true;
   ::unlink(path.data());
-  warn("cannot write " + node.information + ": " + std::strerror(saved) + "; this visit is not recorded");
+  warn("cannot write " + node.information + ": " + std::strerror(error) + "; this visit is not recorded");
   return false;
 }
 
@@ -315,17 +314,8 @@ std::string find_veskar() {
     beside = beside.substr(0, beside.find_last_of('/') + 1) + "veskar";
     if (::access(beside.c_str(), X_OK) == 0) return beside;
   }
-  const char* search = std::getenv("PATH");
-  std::string dirs = search != nullptr ? search : "/bin:/usr/bin";
-  for (std::size_t at = 0; at <= dirs.size();) {
-    std::size_t colon = dirs.find(':', at);
-    if (colon == std::string::npos) colon = dirs.size();
-    std::string candidate = dirs.substr(at, colon - at) + "/veskar";
-    int error = 0;
-    if (colon > at && executable_file(candidate, error)) return candidate;
-    at = colon + 1;
-  }
-  return std::string();
+  std::string path;
+  return find_on_path("veskar", path) == 0 ? path : std::string();
 }
 
 // --- signals ---
@@ -501,7 +491,7 @@ int run(int argc, char** argv) {
   Node node = find_node(home);
   // Without a veskar.bbs of this caller's, a record would carry an earlier
   // caller's name: better none.
-  bool record = node.usable && (!name || write_information_file(node, *name));
+  bool record = node.usable && (!name || write_information_file(os, node, *name));
   std::string veskar = record ? find_veskar() : std::string();
   if (record && veskar.empty()) {
     warn("veskar is neither beside veskar-door nor on PATH; this visit is not recorded");

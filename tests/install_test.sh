@@ -494,6 +494,33 @@ EOF
     done
     echo "ok: a missing door gives 127, one not executable 126, a bad drop file 2, and no visit"
 
+    # A node directory that takes no new file, with veskar's files in it
+    # writable: veskar.bbs cannot be written for the new caller, so there
+    # is a warning, the door runs, and no visit is recorded under the
+    # earlier caller's name.
+    new_node locked
+    printf '"  Earlier Caller   "\r\n' >"$node/veskar.bbs"
+    printf '"10:00",600\r\n' >"$node/veskar.tmp"
+    : >"$node/veskar.log"
+    : >"$node/veskar.dat"
+    chmod 666 "$node"/*
+    chmod 555 "$node"
+    as_user=
+    if [ "$(id -u)" = 0 ]; then
+      need setpriv
+      chmod 755 "$scratch"
+      as_user="setpriv --reuid=nobody --regid=nogroup --clear-groups"
+    fi
+    status=0
+    $as_user "$bin/veskar-door" -q -d "$node" -c 'New Caller' $door sh -c 'echo ran >&2' 2>"$scratch/err" ||
+      status=$?
+    chmod 755 "$node"
+    [ "$status" = 0 ] || fail "unwritable veskar.bbs: status $status: $(cat "$scratch/err")"
+    grep -qx ran "$scratch/err" || fail "unwritable veskar.bbs: the door did not run: $(cat "$scratch/err")"
+    grep -q 'warning: cannot write .*veskar.bbs' "$scratch/err" || fail "unwritable veskar.bbs: no warning: $(cat "$scratch/err")"
+    [ ! -s "$node/veskar.log" ] && [ ! -s "$node/veskar.dat" ] || fail "a visit was recorded: $(cat "$node/veskar.log")"
+    echo "ok: when veskar.bbs cannot be written, the door runs and no visit takes an earlier caller's name"
+
     # A missing node directory: a warning, and the door still runs.
     status=0
     "$bin/veskar-door" -q -d "$scratch/no-node" -c 'No Node' $door sh -c 'touch "$0/ran"; exit 4' "$scratch" \
