@@ -550,7 +550,8 @@ EOF
     echo "ok: veskar-check without DIR checks VKPATH as veskar reads it"
 
     # It opens nothing for writing, and creates, renames or changes nothing.
-    strace -f -qq -o "$scratch/trace" \
+    # (LeakSanitizer, in a sanitizer build, cannot work under ptrace.)
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -o "$scratch/trace" \
       -e trace=open,openat,creat,truncate,ftruncate,rename,renameat,renameat2,unlink,unlinkat,mkdir,mkdirat,rmdir,chmod,fchmod,fchmodat,chown,fchown,utimensat,link,linkat,symlink,symlinkat,mknod,mknodat \
       "$bin/veskar-check" "$node" >/dev/null
     grep -q "$node" "$scratch/trace" || fail "strace saw no use of the node: $(cat "$scratch/trace")"
