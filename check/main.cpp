@@ -67,7 +67,7 @@ int run(int argc, char** argv) {
     PosixPlatform os("/", 0, nullptr);
     home = environment_lookup(os, "VKPATH");
     if (home.empty()) {
-      std::printf("home directory: VKPATH is not set, so veskar uses the root directory\n");
+      std::printf("home directory: VKPATH is not set (or empty), so veskar uses the root directory\n");
     } else {
       std::printf("home directory: %s, from VKPATH\n", quoted(home, home.size()).c_str());
     }

@@ -470,6 +470,7 @@ std::vector<Finding> check_node(const std::string& home) {
   std::size_t slash = hosts[0].find_last_of('/');
   std::string directory = slash == 0 ? "/" : hosts[0].substr(0, slash);
   std::string qualified_directory = upper_case(spelled[0].substr(0, spelled[0].size() - std::strlen("\\veskar.bbs")));
+  if (qualified_directory.size() == 2) qualified_directory += '\\';  // the root directory
   struct stat st;
   if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     missing_directory(found, directory, dotted);

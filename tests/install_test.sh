@@ -498,6 +498,7 @@ EOF
     # writable: veskar.bbs cannot be written for the new caller, so there
     # is a warning, the door runs, and no visit is recorded under the
     # earlier caller's name.
+    # (Root may write anywhere: as root the run is made as nobody.)
     new_node locked
     printf '"  Earlier Caller   "\r\n' >"$node/veskar.bbs"
     printf '"10:00",600\r\n' >"$node/veskar.tmp"
@@ -505,21 +506,23 @@ EOF
     : >"$node/veskar.dat"
     chmod 666 "$node"/*
     chmod 555 "$node"
+    chmod 755 "$scratch"
     as_user=
-    if [ "$(id -u)" = 0 ]; then
-      need setpriv
-      chmod 755 "$scratch"
-      as_user="setpriv --reuid=nobody --regid=nogroup --clear-groups"
+    [ "$(id -u)" != 0 ] || as_user="setpriv --reuid=nobody --regid=nogroup --clear-groups"
+    if [ -n "$as_user" ] && ! $as_user test -x "$bin/veskar-door" 2>/dev/null; then
+      echo "skip: nobody cannot run $bin/veskar-door here, so a directory that takes no new file cannot be tried"
+    else
+      status=0
+      $as_user "$bin/veskar-door" -q -d "$node" -c 'New Caller' $door sh -c 'echo ran >&2' 2>"$scratch/err" ||
+        status=$?
+      [ "$status" = 0 ] || fail "unwritable veskar.bbs: status $status: $(cat "$scratch/err")"
+      grep -qx ran "$scratch/err" || fail "unwritable veskar.bbs: the door did not run: $(cat "$scratch/err")"
+      grep -q 'warning: cannot write .*veskar.bbs' "$scratch/err" ||
+        fail "unwritable veskar.bbs: no warning: $(cat "$scratch/err")"
+      [ ! -s "$node/veskar.log" ] && [ ! -s "$node/veskar.dat" ] || fail "a visit was recorded: $(cat "$node/veskar.log")"
+      echo "ok: when veskar.bbs cannot be written, the door runs and no visit takes an earlier caller's name"
     fi
-    status=0
-    $as_user "$bin/veskar-door" -q -d "$node" -c 'New Caller' $door sh -c 'echo ran >&2' 2>"$scratch/err" ||
-      status=$?
     chmod 755 "$node"
-    [ "$status" = 0 ] || fail "unwritable veskar.bbs: status $status: $(cat "$scratch/err")"
-    grep -qx ran "$scratch/err" || fail "unwritable veskar.bbs: the door did not run: $(cat "$scratch/err")"
-    grep -q 'warning: cannot write .*veskar.bbs' "$scratch/err" || fail "unwritable veskar.bbs: no warning: $(cat "$scratch/err")"
-    [ ! -s "$node/veskar.log" ] && [ ! -s "$node/veskar.dat" ] || fail "a visit was recorded: $(cat "$node/veskar.log")"
-    echo "ok: when veskar.bbs cannot be written, the door runs and no visit takes an earlier caller's name"
 
     # A missing node directory: a warning, and the door still runs.
     status=0
