@@ -83,6 +83,16 @@ bool qualifies(Platform& os, const std::string& text) {
   }
 }
 
+// A single name as the path interpretation reads it at the root ("" if it
+// is rejected there): longer than the name when the dot rule gave it a dot.
+std::string read_alone(Platform& os, const std::string& name) {
+  try {
+    return qualify_path(os, "\\" + name).substr(3);
+  } catch (const Failure&) {
+    return std::string();
+  }
+}
+
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 std::string character_name(char c) {
@@ -119,7 +129,7 @@ std::string why_rejected(Platform& os, const std::string& text, const std::strin
   if (c == '.' && so_far.find_first_not_of('.') == std::string::npos) return "the name '" + name + "' is not allowed";
   if (c == '.') {
     std::string before = so_far.substr(0, so_far.size() - 1);
-    std::string read_as = qualify_path(os, "\\" + before).substr(3);
+    std::string read_as = read_alone(os, before);
     if (read_as.size() > before.size())
       return "the name '" + name + "' would have two dots: veskar puts a dot after the eighth character of a " +
              "longer name without one ('" + read_as + "...'), and a name may have only one";
@@ -143,7 +153,7 @@ std::vector<std::pair<std::string, std::string>> dotted_names(Platform& os, cons
     if (end == std::string::npos) end = home.size();
     std::string name = home.substr(at, end - at);
     if (!name.empty() && name != "." && name != "..") {
-      std::string read_as = qualify_path(os, "\\" + name).substr(3);
+      std::string read_as = read_alone(os, name);
       if (read_as.size() > name.size()) dotted.emplace_back(name, read_as);
     }
     at = end + 1;

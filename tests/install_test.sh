@@ -571,6 +571,9 @@ $writes"
     run_check "$node" 1 'problem: veskar.bbs: its first field "BOB" has 3 characters: with fewer than 5 veskar records no visit (veskar-door -f or -c writes one that gives the caller'"'"'s whole name)'
     mkdir "$scratch/nodes/bbs+1"
     run_check "$scratch/nodes/bbs+1" 1 "problem: veskar rejects the home directory's path: the character '+' (character $(($(printf '%s' "$scratch/nodes/bbs" | wc -c) + 1)) of \"$scratch/nodes/bbs+1\") is not allowed in a path; every door visit fails"
+    run_check "$scratch/nodes/node-one-two.d" 1 "problem: veskar rejects the home directory's path: the name 'node-one-two.d' would have two dots: veskar puts a dot after the eighth character of a longer name without one ('node-one.-two...'), and a name may have only one; every door visit fails"
+    run_check "COM1:" 1 "problem: the home directory begins with the device name 'COM1:': veskar opens no file on a device"
+    run_check "/$(printf '%0130d' 0)" 1 "problem: veskar rejects the home directory's path: the path of each file (drive, directories and \\VESKAR.BBS) would be longer than 129 characters, the most veskar allows; every door visit fails"
     run_check "$scratch/nodes/missing" 1 "problem: the home directory does not exist: there is no $scratch/nodes/missing"
     run_check "$scratch/nodes/node-group/node1" 1 "problem: the home directory does not exist: no name in $scratch/nodes matches 'node-gro.up', which is how veskar reads the name 'node-group'"
     node=$scratch/nodes/hidden
