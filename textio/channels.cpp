@@ -8,8 +8,6 @@
 
 namespace veskar {
 
-namespace {
-
 bool names_device(const std::string& text) {
   static const char* const kDevices[] = {"KYBD", "SCRN", "CONS", "COM1", "COM2", "LPT1", "LPT2", "LPT3", "PIPE"};
   if (text.size() < 5 || text[4] != ':') return false;
@@ -18,6 +16,8 @@ bool names_device(const std::string& text) {
     if (head == device) return true;
   return false;
 }
+
+namespace {
 
 // The one place where a system error becomes a failure of the run.
 SysResult must(SysResult result, std::string_view where) {

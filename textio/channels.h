@@ -18,6 +18,9 @@ namespace veskar {
 
 constexpr int kEndOfData = -1;
 constexpr char kEndMark = 26;
+// Whether a path text names a device ("COM1:" and the like) rather than a
+// file; every open of such a path fails.
+bool names_device(const std::string& text);
 void open_channel(Io& io, const std::string& path, int number, Mode mode);
 // A number that is not open is ignored.
 void close_channel(Io& io, int number);
