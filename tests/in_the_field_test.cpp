@@ -255,7 +255,8 @@ struct TracedCall {
   std::string path;
 };
 
-std::vector<TracedCall> traced_calls(const std::vector<std::string>& env) {
+std::vector<TracedCall> traced_calls(std::vector<std::string> env) {
+  env.push_back("ASAN_OPTIONS=detect_leaks=0");  // a sanitized build's leak check cannot run traced
   ScratchDir trace;
   std::string log = trace.file("trace");
   ProcessResult run = run_process(

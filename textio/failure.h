@@ -55,7 +55,7 @@ struct Failure {
 inline Failure failure_at(FailureKind kind, std::string_view where) {
   Failure failure{kind, {}};
   std::size_t size = where.size() < kMaxFailurePlace ? where.size() : kMaxFailurePlace;
-  std::memcpy(failure.place, where.data(), size);
+  if (size > 0) std::memcpy(failure.place, where.data(), size);
   failure.place[size] = '\0';
   return failure;
 }
