@@ -29,7 +29,8 @@ cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 # Each libFuzzer harness for about 30 seconds on a copy of its seed corpus
-# (the fuzz preset, with clang). A crashing input is kept in build-fuzz/.
+# (the fuzz preset, with clang), all at once: each is one process of one
+# thread. A crashing input is kept in build-fuzz/.
 cmake --preset fuzz >/dev/null
 cmake --build build-fuzz -j "$jobs" --target fuzz_harnesses
 fuzz_work=$(mktemp -d)
@@ -37,14 +38,20 @@ trap 'rm -rf "$fuzz_work"' EXIT
 harnesses="number_parse field_reading path_interpretation finish_run"
 for harness in $harnesses; do
   cp -r "fuzz/corpus/$harness" "$fuzz_work/$harness"
+  build-fuzz/fuzz/fuzz_$harness -max_total_time=30 -timeout=10 -artifact_prefix=build-fuzz/ \
+    "$fuzz_work/$harness" >"$fuzz_work/$harness.log" 2>&1 &
+  echo $! >"$fuzz_work/$harness.pid"
+done
+failed=0
+for harness in $harnesses; do
   log="$fuzz_work/$harness.log"
-  if build-fuzz/fuzz/fuzz_$harness -max_total_time=30 -timeout=10 -artifact_prefix=build-fuzz/ \
-    "$fuzz_work/$harness" >"$log" 2>&1; then
+  if wait "$(cat "$fuzz_work/$harness.pid")"; then
     echo "fuzz $harness: $(grep -Eo 'Done [0-9]+ runs in [0-9]+ second' "$log" || echo done)"
   else
     tail -n 40 "$log"
     echo "fuzz $harness: FAILED"
-    exit 1
+    failed=$((failed + 1))
   fi
 done
-echo "fuzz: $(echo $harnesses | wc -w) passed, 0 failed"
+echo "fuzz: $(($(echo $harnesses | wc -w) - failed)) passed, $failed failed"
+[ "$failed" = 0 ]
