@@ -20,12 +20,16 @@
 
 namespace veskar::fuzzing {
 
-// A fresh directory that stands for C:\, removed when the process exits.
-// The path is never freed, so that the exit handler can still use it.
+// A fresh directory that stands for C:\, removed when the process exits:
+// in /dev/shm when there is one, since a run syncs its usage files, which on
+// a disk would take most of the run's time. The path is never freed, so that
+// the exit handler can still use it.
 inline const std::string& drive_root() {
   static const std::string* root = [] {
-    char name[] = "/tmp/veskar-fuzz-XXXXXX";
-    if (::mkdtemp(name) == nullptr) std::abort();
+    char in_memory[] = "/dev/shm/veskar-fuzz-XXXXXX";
+    char on_disk[] = "/tmp/veskar-fuzz-XXXXXX";
+    char* name = ::mkdtemp(in_memory) != nullptr ? in_memory : on_disk;
+    if (name == on_disk && ::mkdtemp(on_disk) == nullptr) std::abort();
     auto* path = new std::string(name);
     std::atexit([] {
       std::error_code ignored;
