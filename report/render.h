@@ -24,7 +24,6 @@
 #include <cstddef>
 #include <string>
 
-#include "report/reader.h"
 #include "report/tally.h"
 
 namespace veskar::report {

@@ -67,8 +67,9 @@ TEST(ReadInput, ReadsUpToTheEndMarkAndTakesALastLineWithoutLineEnd) {
                  "90\"",
        2, 1, 1, 15},
       {"a file that begins with the end mark is empty", "\x1a" + kRecord, 0, 0, 0, 0},
+      // The torn record is skipped, the one glued onto it read.
       {"a record cut short by a full disk, then a whole one", kRecord + "\"03-01-1990\",\"10:05\",\"10:2" + kRecord, 2,
-       1, 1, 15},
+       2, 1, 30},
       {"blank and foreign lines", "\r\n" + kRecord + "junk\r\n\r\n", 4, 1, 3, 15},
   };
   for (const Case& c : cases) {
@@ -82,8 +83,9 @@ TEST(ReadInput, ReadsUpToTheEndMarkAndTakesALastLineWithoutLineEnd) {
 }
 
 TEST(ReadInput, LinesAcrossBlockBoundariesAndLongerThanABlock) {
-  // Records of every length around the block size, and one label longer
-  // than a block: each is read whole, whichever block its bytes fall in.
+  // Records of every length around the block size, and a line of a label
+  // longer than a block: each record is read whole, whichever block its
+  // bytes fall in, and the long line is skipped (it is over 64 KiB).
   std::string bytes;
   std::int64_t expected = 0;
   while (bytes.size() < (std::size_t{3} << 20)) {
@@ -92,14 +94,13 @@ TEST(ReadInput, LinesAcrossBlockBoundariesAndLongerThanABlock) {
   }
   std::string long_label(3 << 20, 'x');
   bytes += "\"03-02-1990\",\"10:05\",\"10:20\",7,9,\"" + long_label + "\"\r\n" + kRecord;
-  expected += 7 + 15;
+  expected += 15;
   Outcome outcome = read_bytes(bytes);
-  EXPECT_EQ(outcome.counts.skipped, 0);
+  EXPECT_EQ(outcome.counts.skipped, 1);
   EXPECT_EQ(outcome.summary.all.minutes, expected);
-  ASSERT_FALSE(outcome.summary.callers.empty());
-  bool found = false;
-  for (const CallerRow& row : outcome.summary.callers) found = found || row.label == long_label;
-  EXPECT_TRUE(found);
+  EXPECT_EQ(outcome.counts.lines, outcome.counts.records + 1);
+  ASSERT_EQ(outcome.summary.callers.size(), 1u);
+  EXPECT_EQ(outcome.summary.callers[0].label, "HN ");
 }
 
 TEST(ReadInput, NamesTheFirstSkippedLinesWithTheirNumbers) {
