@@ -4,8 +4,11 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <string>
 #include <vector>
@@ -25,10 +28,68 @@ struct ReportRun {
   std::string err;  // standard error
 };
 
+// How a run is set up besides its arguments and environment.
+struct RunSetup {
+  std::string stdin_path = "/dev/null";
+  std::string out_path;            // standard output to this file, when given
+  const std::string* piped = nullptr;  // standard input from a pipe that these bytes are written into
+  std::size_t address_space = 0;   // a limit of address space (bytes), when given
+};
+
 // Runs veskar-report with args and env ("NAME=value"); standard input from
 // stdin_path, standard output to out_path when one is given.
 inline ReportRun run_report(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-                            const std::string& stdin_path = "/dev/null", const std::string& out_path = "") {
+                            const std::string& stdin_path = "/dev/null", const std::string& out_path = "");
+
+inline ReportRun run_report_with(const std::vector<std::string>& args, const RunSetup& setup) {
+  ScratchDir capture;
+  std::string out_file = setup.out_path.empty() ? capture.file("out") : setup.out_path, err_file = capture.file("err");
+  int pipe_ends[2] = {-1, -1};
+  if (setup.piped != nullptr && ::pipe(pipe_ends) != 0) return ReportRun{};
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (setup.address_space > 0) {
+      struct rlimit limit = {setup.address_space, setup.address_space};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
+    std::vector<std::string> argv = {VESKAR_REPORT_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> arg_pointers;
+    for (const std::string& a : argv) arg_pointers.push_back(const_cast<char*>(a.c_str()));
+    arg_pointers.push_back(nullptr);
+    char* no_env[] = {nullptr};
+    int in = setup.piped != nullptr ? pipe_ends[0] : ::open(setup.stdin_path.c_str(), O_RDONLY);
+    int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) ::_exit(127);
+    if (setup.piped != nullptr) ::close(pipe_ends[1]);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::execve(arg_pointers[0], arg_pointers.data(), no_env);
+    ::_exit(127);
+  }
+  if (setup.piped != nullptr) {
+    ::signal(SIGPIPE, SIG_IGN);  // a run that stops reading early ends the write, not the test
+    ::close(pipe_ends[0]);
+    for (std::size_t done = 0; done < setup.piped->size();) {
+      ssize_t put = ::write(pipe_ends[1], setup.piped->data() + done, setup.piped->size() - done);
+      if (put <= 0) break;
+      done += static_cast<std::size_t>(put);
+    }
+    ::close(pipe_ends[1]);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ReportRun run;
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  if (setup.out_path.empty()) run.out = read_file(out_file);
+  run.err = read_file(err_file);
+  return run;
+}
+
+inline ReportRun run_report(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                            const std::string& stdin_path, const std::string& out_path) {
   ScratchDir capture;
   std::string out_file = out_path.empty() ? capture.file("out") : out_path, err_file = capture.file("err");
   pid_t child = ::fork();
