@@ -54,7 +54,7 @@ void grow(CountTable& table) {
 }
 
 Totals& totals_of(CountTable& table, std::uint64_t key) {
-  if (2 * (table.used + 1) > table.slots.size()) grow(table);
+  if (4 * (table.used + 1) > 3 * table.slots.size()) grow(table);
   std::size_t mask = table.slots.size() - 1;
   for (std::size_t i = slot_index(key, table.shift);; i = (i + 1) & mask) {
     CountTable::Slot& slot = table.slots[i];
@@ -84,9 +84,21 @@ void grow(CallerTable& table) {
   }
 }
 
+std::uint64_t word_at(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Whether two labels of size bytes are the same: a short one as two words.
+bool same_label(const char* a, const char* b, std::size_t size) {
+  if (size < 8 || size > 16) return std::memcmp(a, b, size) == 0;
+  return word_at(a) == word_at(b) && word_at(a + size - 8) == word_at(b + size - 8);
+}
+
 // The number of the caller with label, a new one for a label not seen before.
 std::uint32_t caller_number(CallerTable& table, std::uint32_t hash, std::string_view label) {
-  if (2 * (table.callers.size() + 1) > table.slots.size()) grow(table);
+  if (4 * (table.callers.size() + 1) > 3 * table.slots.size()) grow(table);
   std::size_t mask = table.slots.size() - 1;
   for (std::size_t i = slot_index(hash, table.shift);; i = (i + 1) & mask) {
     CallerTable::Slot& slot = table.slots[i];
@@ -98,7 +110,7 @@ std::uint32_t caller_number(CallerTable& table, std::uint32_t hash, std::string_
     }
     if (slot.hash != hash) continue;
     const CallerTable::Caller& caller = table.callers[slot.id - 1];
-    if (caller.label_size == label.size() && std::memcmp(table.labels.data() + caller.label_at, label.data(), label.size()) == 0)
+    if (caller.label_size == label.size() && same_label(table.labels.data() + caller.label_at, label.data(), label.size()))
       return slot.id - 1;
   }
 }
@@ -117,19 +129,22 @@ bool passes(const Filter& filter, const Record& record) {
   return std::find(filter.doors.begin(), filter.doors.end(), record.door) != filter.doors.end();
 }
 
-// Eight bytes at a time.
+// Eight bytes at a time, the last eight (which may overlap the word
+// before) when there are eight or more.
 std::uint32_t label_hash(std::string_view label) {
-  std::uint64_t hash = kGolden ^ label.size();
-  for (std::size_t at = 0, size = label.size(); at < size; at += 8) {
-    std::uint64_t word = 0;
-    if (size - at >= 8) {
-      std::memcpy(&word, label.data() + at, 8);
-    } else {
-      for (std::size_t i = at; i < size; ++i) word = word << 8 | static_cast<unsigned char>(label[i]);
-    }
-    hash = (hash ^ word) * 0xBF58476D1CE4E5B9;
+  std::uint64_t hash = kGolden ^ label.size(), word = 0;
+  std::size_t size = label.size(), at = 0;
+  for (; at + 8 < size; at += 8) {
+    hash = (hash ^ word_at(label.data() + at)) * 0xBF58476D1CE4E5B9;
     hash ^= hash >> 31;
   }
+  if (size >= 8) {
+    word = word_at(label.data() + size - 8);
+  } else {
+    for (char c : label) word = word << 8 | static_cast<unsigned char>(c);
+  }
+  hash = (hash ^ word) * 0xBF58476D1CE4E5B9;
+  hash ^= hash >> 31;
   return static_cast<std::uint32_t>((hash * kGolden) >> 32);
 }
 

@@ -5,7 +5,7 @@
 // its caller label's hash picks, so that workers can count different
 // partitions at once without sharing anything, and each caller's totals are
 // in one partition only. Every table is a flat one (open addressing, linear
-// probing, at most half full), and memory grows with the number of distinct
+// probing, at most three quarters full), and memory grows with the number of distinct
 // doors, callers and days, not with the number of records.
 #pragma once
 
