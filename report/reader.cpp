@@ -194,20 +194,24 @@ void take_notes(Run& run) {
   }
 }
 
-// Counts a partition's next block, if a partition is free and has one.
+// Counts the blocks that are ready of a partition that no worker counts, if
+// there is one; they are all taken at once, so that workers meet at the
+// lock less often.
 bool count_next(Run& run, std::unique_lock<std::mutex>& lock) {
   for (std::size_t part = 0; part < run.cursor.size(); ++part) {
     if (run.busy[part] != 0 || run.cursor[part] >= run.taken) continue;
     run.busy[part] = 1;
-    Slot& slot = slot_of(run, run.cursor[part]);
+    std::int64_t from = run.cursor[part], to = run.taken;
     lock.unlock();
-    Batch& batch = slot.batches[part];
-    tally_visits(run.tally.partitions[part], run.tally.wanted, batch);
-    batch.visits.clear();
-    batch.labels.clear();
+    for (std::int64_t block = from; block < to; ++block) {
+      Batch& batch = slot_of(run, block).batches[part];
+      tally_visits(run.tally.partitions[part], run.tally.wanted, batch);
+      batch.visits.clear();
+      batch.labels.clear();
+    }
     lock.lock();
     run.busy[part] = 0;
-    run.cursor[part] += 1;
+    run.cursor[part] = to;
     run.wake.notify_all();
     return true;
   }

@@ -80,13 +80,18 @@ bool integer_field(std::string_view line, std::size_t& at, std::int16_t& value) 
   return true;
 }
 
-// Quotes inside a caller label, and the opening of a record glued on, at
-// or after at: quotes as veskar writes them, or doubled by a spreadsheet
-// when they all come in pairs, which are undoubled in place.
+// The rest of a label's checks, for one with quotes in it or long enough
+// to hold the opening of a record: no such opening at a quote from at on;
+// quotes as veskar writes them, or doubled by a spreadsheet when they all
+// come in pairs, which are undoubled in place.
 bool quotes_in_label(char* line, std::size_t size, std::size_t at, bool quoted, std::string_view& label) {
-  std::size_t from = static_cast<std::size_t>(label.data() - line), to = from + label.size();
-  for (std::size_t i = at; i < to; ++i)
-    if (line[i] == '"' && record_opening(line + i, size - i)) return false;
+  std::size_t from = static_cast<std::size_t>(label.data() - line), to = from + label.size(), quotes = 0;
+  for (std::size_t i = at; i < to; ++i) {
+    if (line[i] != '"') continue;
+    if (record_opening(line + i, size - i)) return false;
+    quotes += i >= from;
+  }
+  if (quotes == 0) return true;
   bool paired = true;
   for (std::size_t i = from; i < to && paired; ++i)
     if (line[i] == '"') paired = i + 1 < to && line[++i] == '"';
@@ -110,9 +115,13 @@ bool label_field(char* line, std::size_t size, std::size_t at, bool quoted, std:
   if ((quoted && !in_quotes) || (in_quotes && (size - at < 2 || line[size - 1] != '"'))) return false;
   std::size_t from = at + in_quotes, to = size - in_quotes;
   label = std::string_view(line + from, to - from);
-  if (std::memchr(label.data(), '\0', label.size()) != nullptr || std::memchr(label.data(), kEndMark, label.size()) != nullptr)
+  // In quotes, the closing one ends the search for a quote, an end mark or
+  // a zero byte inside.
+  bool plain = in_quotes && std::strcspn(label.data(), "\"\x1a") == label.size();
+  if (plain && size - at < kOpeningSize) return true;
+  if (!plain && (std::memchr(label.data(), '\0', label.size()) != nullptr ||
+                 std::memchr(label.data(), kEndMark, label.size()) != nullptr))
     return false;
-  if (std::memchr(label.data(), '"', label.size()) == nullptr && size - at < kOpeningSize) return true;
   return quotes_in_label(line, size, at, quoted, label);
 }
 

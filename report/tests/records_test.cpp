@@ -131,6 +131,7 @@ TEST(ParseRecord, ReadsTheSameRecordsSavedAgainByASpreadsheet) {
       {head + "20,2,\"\"CD\"", head + "20,2,\"\"\"CD\""},
       {head + "20,2,\"a\",\"b\"", "03-01-1990,10:05,10:20,20,2,\"a\"\",\"\"b\""},
       {head + "0,5,\"\"", "03-01-1990,10:05,10:20,0,5,"},                                  // no label
+      {head + "0,5,\"" + std::string(40, 'L') + "\"", "03-01-1990,10:05,10:20,0,5," + std::string(40, 'L')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(visible(c.resaved));
