@@ -93,60 +93,35 @@ bool finished(const Run& run) { return run.taken >= end_block(run) && counted(ru
 
 bool has_line_feed(const char* bytes, std::size_t size) { return std::memchr(bytes, '\n', size) != nullptr; }
 
-// Up to count bytes at offset of a regular file; false on a read error.
-bool read_at(int fd, char* into, std::size_t count, std::int64_t offset, std::size_t& got) {
-  for (got = 0; got < count;) {
-    ssize_t n = ::pread(fd, into + got, count - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n == 0;
-    got += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// The byte before the block, its own bytes and a few more, and more of them
-// only when its last line goes on.
-bool read_from_file(Run& run, Block& block, std::int64_t index) {
-  block.start = index * static_cast<std::int64_t>(run.block_size);
-  std::size_t before = index > 0 ? 1 : 0, got = 0, more = 0;
-  std::size_t own = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(run.block_size), run.size - block.start));
-  block.data[0] = '\n';
-  char* into = block.data.get() + 1 - before;
-  if (!read_at(run.input.fd, into, before + own + kFirstOverhang, run.base + block.start - before, got)) return false;
-  if (got < before) got = before;  // the file is shorter than it was: this block is empty
-  block.held = 1 - before + got;
-  block.owned = std::min(own, block.held - 1);
-  std::size_t past = block.held - 1 - block.owned;
-  if (past == kFirstOverhang && !has_line_feed(block.data.get() + 1 + block.owned, past) &&
-      !read_at(run.input.fd, block.data.get() + block.held, kOverhang - past,
-               run.base + block.start + static_cast<std::int64_t>(block.held - 1), more))
-    return false;
-  block.held += more;
-  block.at_end = block.start + static_cast<std::int64_t>(block.held - 1) >= run.size;
-  return true;
-}
-
-// The same from an input read in sequence.
-bool read_in_sequence(Run& run, Block& block, std::int64_t index) {
-  std::size_t own = run.block_size;
-  block.start = index * static_cast<std::int64_t>(own);
+// Block index: the byte before it, its own bytes and the next ones up to a
+// line feed, kOverhang of them at most. A regular file is read at the
+// block's offset, asking for a few bytes past its own first; an input in
+// sequence goes on after the bytes read past the block before.
+bool read_block(Run& run, Block& block, std::int64_t index) {
+  bool file = run.size >= 0, end = !file && run.stream_end;
+  std::size_t own = run.block_size, held = file && index > 0 ? 0 : 1, most = run.block_bytes;
   char* data = block.data.get();
-  data[0] = run.before;
+  block.start = index * static_cast<std::int64_t>(own);
+  data[0] = file ? '\n' : run.before;
+  if (file) most = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(most), run.size - block.start + 1));
   std::copy(run.pending.begin(), run.pending.end(), data + 1);
-  std::size_t held = 1 + run.pending.size();
+  held += run.pending.size();
   run.pending.clear();
-  while (!run.stream_end &&
-         (held < 1 + own || (held < run.block_bytes && !has_line_feed(data + 1 + own, held - 1 - own)))) {
-    ssize_t n = ::read(run.input.fd, data + held, run.block_bytes - held);
+  while (!end && held < most && (held < 1 + own || !has_line_feed(data + 1 + own, held - 1 - own))) {
+    std::size_t want = file ? std::min(most, std::max(held, 1 + own + kFirstOverhang)) - held : most - held;
+    ssize_t n = file ? ::pread(run.input.fd, data + held, want, run.base + block.start - 1 + static_cast<off_t>(held))
+                     : ::read(run.input.fd, data + held, want);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
-    run.stream_end = n == 0;
+    end = n == 0;
     held += static_cast<std::size_t>(n);
-    run.streamed += n;
+    if (!file) run.streamed += n;
   }
-  block.held = held;
-  block.owned = std::min(held - 1, own);
-  block.at_end = run.stream_end;
+  block.held = std::max<std::size_t>(held, 1);  // a file shorter than it was has nothing here
+  block.owned = std::min(block.held - 1, own);
+  block.at_end = end || (file && block.start + static_cast<std::int64_t>(held) - 1 >= run.size);
+  if (file) return true;
+  run.stream_end = end;
   if (held > 1 + own) run.pending.assign(data + 1 + own, data + held);
   if (block.owned > 0) run.before = data[block.owned];
   return true;
@@ -230,7 +205,7 @@ bool read_next(Run& run, std::unique_lock<std::mutex>& lock) {
   slot.read = false;
   run.reading = sequence;
   lock.unlock();
-  bool good = sequence ? read_in_sequence(run, slot.block, index) : read_from_file(run, slot.block, index);
+  bool good = read_block(run, slot.block, index);
   int error = errno;
   if (sequence) {
     lock.lock();
