@@ -2,11 +2,7 @@
 // bytes, data after an end mark, lines far too long, the usage log given for
 // the data file, records a spreadsheet saved again, and the program's memory
 // under a limit.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdio>
 
 #include "report/reader.h"
 #include "report/tests/report_support.h"
@@ -25,32 +21,8 @@ const std::string kFirst = "\"03-01-1990\",\"10:05\",\"10:20\",15,3,\"HN \"\r\n"
 const std::string kTorn = "\"03-02-1990\",\"11:00\",\"11:30\",30,4,\"AB\"\r\n";
 const std::string kLast = "\"03-03-1990\",\"12:00\",\"12:07\",7,5,\"CD\"\r\n";
 
-struct Outcome {
-  ReadCounts counts;
-  Summary summary;
-  std::string messages;
-};
-
-// Reads bytes as one input named "data", in blocks of block_size.
-Outcome read_bytes(const std::string& bytes, int workers = 1, std::size_t block_size = kBlockSize) {
-  ScratchDir dir;
-  write_file(dir.file("data"), bytes);
-  Input input{"data", ::open(dir.file("data").c_str(), O_RDONLY)};
-  char* text = nullptr;
-  std::size_t size = 0;
-  Reporting reporting;
-  reporting.messages = ::open_memstream(&text, &size);
-  Tally tally;
-  tally.partitions = std::vector<Partition>(static_cast<std::size_t>(workers));
-  Outcome outcome;
-  EXPECT_EQ(read_input(input, Filter{}, tally, outcome.counts, reporting, workers, block_size), "");
-  ::close(input.fd);
-  std::fclose(reporting.messages);
-  outcome.messages.assign(text, size);
-  std::free(text);
-  outcome.summary = summarise(tally, Filter{}, 10);
-  return outcome;
-}
+using testing::read_bytes;
+using testing::Reading;
 
 TEST(Damage, ATornRecordIsSkippedAndTheOneGluedOnReadAtEveryTearPoint) {
   // kTorn cut after each of its bytes, kLast glued on: kTorn counts only
@@ -60,7 +32,7 @@ TEST(Damage, ATornRecordIsSkippedAndTheOneGluedOnReadAtEveryTearPoint) {
     SCOPED_TRACE(visible(bytes));
     bool whole = tear >= kTorn.size() - 2;
     for (int workers : {1, 3}) {
-      Outcome outcome = read_bytes(bytes, workers, workers == 1 ? kBlockSize : 11);
+      Reading outcome = read_bytes(bytes, {.workers = workers, .block_size = workers == 1 ? kBlockSize : 11});
       EXPECT_EQ(outcome.counts.lines, 2);
       EXPECT_EQ(outcome.counts.records, whole ? 3 : 2);
       EXPECT_EQ(outcome.counts.skipped, whole ? 0 : 1);
@@ -70,7 +42,7 @@ TEST(Damage, ATornRecordIsSkippedAndTheOneGluedOnReadAtEveryTearPoint) {
     }
   }
   // Torn twice over, and torn with a spreadsheet's record glued on.
-  Outcome twice = read_bytes(kTorn.substr(0, 20) + kTorn.substr(0, 33) + kLast);
+  Reading twice = read_bytes(kTorn.substr(0, 20) + kTorn.substr(0, 33) + kLast);
   EXPECT_EQ(twice.counts.records, 1);
   EXPECT_EQ(twice.counts.skipped, 2);
 }
@@ -93,7 +65,7 @@ TEST(Damage, RunsOfZeroBytesAreSkippedAndTheRecordsAroundThemRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (int workers : {1, 4}) {
-      Outcome outcome = read_bytes(c.bytes, workers, workers == 1 ? kBlockSize : 4096);
+      Reading outcome = read_bytes(c.bytes, {.workers = workers, .block_size = workers == 1 ? kBlockSize : 4096});
       EXPECT_EQ(outcome.counts.lines, c.lines);
       EXPECT_EQ(outcome.counts.records, c.records);
       EXPECT_EQ(outcome.counts.skipped, c.skipped);
@@ -124,7 +96,7 @@ TEST(Damage, DataAfterTheEndMarkIsNotReadButToldOf) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(visible(c.bytes));
-    Outcome outcome = read_bytes(c.bytes);
+    Reading outcome = read_bytes(c.bytes);
     EXPECT_EQ(outcome.messages, c.message);
     EXPECT_EQ(outcome.summary.all.minutes, 15);
     EXPECT_EQ(outcome.counts.unread, c.message.find("not read") == std::string::npos
@@ -136,7 +108,7 @@ TEST(Damage, DataAfterTheEndMarkIsNotReadButToldOf) {
 TEST(Damage, TheUsageLogGivenForTheDataFileGetsAHint) {
   std::string log = "03-01-1990  10:05  10:20  15  3                          HN \r\n"
                     "03-01-1990  21:10  22:05  55  DOOR5                      ITH, JOH\r\n";
-  Outcome outcome = read_bytes(log + log);
+  Reading outcome = read_bytes(log + log);
   EXPECT_EQ(outcome.counts.skipped, 4);
   EXPECT_NE(outcome.messages.find("veskar-report: data looks like the usage log (lines of veskar.log); the usage data "
                                   "file is veskar.dat\n"),

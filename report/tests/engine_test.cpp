@@ -1,12 +1,9 @@
 // The engine gives the same report whatever the number of workers, wherever
 // the block boundaries fall (inside records, across the end mark, between
 // skipped lines), and whether it reads a file or a pipe.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <thread>
 
 #include "report/reader.h"
 #include "report/render.h"
@@ -15,7 +12,6 @@
 namespace veskar::report {
 namespace {
 
-using testing::read_file;
 using testing::ReportRun;
 using testing::RunSetup;
 using testing::ScratchDir;
@@ -52,38 +48,17 @@ struct Reading {
 };
 
 Reading read_with(const std::string& bytes, int workers, std::size_t block_size, bool piped) {
-  ScratchDir dir;
-  write_file(dir.file("data"), bytes);
-  int ends[2] = {-1, -1};
-  std::thread writer;
-  if (piped) {
-    EXPECT_EQ(::pipe(ends), 0);
-    writer = std::thread([&] {
-      for (std::size_t done = 0; done < bytes.size();) {
-        ssize_t put = ::write(ends[1], bytes.data() + done, bytes.size() - done);
-        if (put <= 0) break;
-        done += static_cast<std::size_t>(put);
-      }
-      ::close(ends[1]);
-    });
-  }
-  Input input{"data", piped ? ends[0] : ::open(dir.file("data").c_str(), O_RDONLY)};
-  Tally tally;
-  tally.partitions = std::vector<Partition>(static_cast<std::size_t>(workers));
-  char* text = nullptr;
-  std::size_t size = 0;
-  Reporting reporting;
-  reporting.messages = ::open_memstream(&text, &size);
+  testing::ReadSetup setup;
+  setup.workers = workers;
+  setup.block_size = block_size;
+  setup.piped = piped;
+  setup.top = 0;
+  testing::Reading reading = testing::read_bytes(bytes, setup);
+  EXPECT_EQ(reading.trouble, "");
   Report report;
-  EXPECT_EQ(read_input(input, Filter{}, tally, report.counts, reporting, workers, block_size), "");
-  if (writer.joinable()) writer.join();
-  ::close(input.fd);
-  std::fclose(reporting.messages);
-  Reading reading{"", std::string(text, size), report.counts};
-  std::free(text);
-  report.summary = summarise(tally, Filter{}, 0);
-  reading.report = render_csv(report) + render_json(report);
-  return reading;
+  report.summary = reading.summary;
+  report.counts = reading.counts;
+  return Reading{render_csv(report) + render_json(report), reading.messages, reading.counts};
 }
 
 TEST(Engine, TheSameReportWithAnyWorkersBlocksAndPipes) {

@@ -19,32 +19,8 @@ using testing::write_file;
 
 const std::string kRecord = "\"03-01-1990\",\"10:05\",\"10:20\",15,3,\"HN \"\r\n";
 
-struct Outcome {
-  ReadCounts counts;
-  Summary summary;
-  std::string messages;
-};
-
-// Reads bytes as one input named "data", naming at most limit skipped lines.
-Outcome read_bytes(const std::string& bytes, int limit = 5, const Filter& filter = {}) {
-  ScratchDir dir;
-  write_file(dir.file("data"), bytes);
-  Input input{"data", ::open(dir.file("data").c_str(), O_RDONLY)};
-  char* text = nullptr;
-  std::size_t size = 0;
-  Reporting reporting;
-  reporting.messages = ::open_memstream(&text, &size);
-  reporting.limit = limit;
-  Tally tally;
-  Outcome outcome;
-  EXPECT_EQ(read_input(input, filter, tally, outcome.counts, reporting), "");
-  ::close(input.fd);
-  std::fclose(reporting.messages);
-  outcome.messages.assign(text, size);
-  std::free(text);
-  outcome.summary = summarise(tally, filter, 10);
-  return outcome;
-}
+using testing::read_bytes;
+using testing::Reading;
 
 TEST(ReadInput, ReadsUpToTheEndMarkAndTakesALastLineWithoutLineEnd) {
   struct Case {
@@ -74,7 +50,7 @@ TEST(ReadInput, ReadsUpToTheEndMarkAndTakesALastLineWithoutLineEnd) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what + ": " + visible(c.bytes));
-    Outcome outcome = read_bytes(c.bytes);
+    Reading outcome = read_bytes(c.bytes);
     EXPECT_EQ(outcome.counts.lines, c.lines);
     EXPECT_EQ(outcome.counts.records, c.records);
     EXPECT_EQ(outcome.counts.skipped, c.skipped);
@@ -95,7 +71,7 @@ TEST(ReadInput, LinesAcrossBlockBoundariesAndLongerThanABlock) {
   std::string long_label(3 << 20, 'x');
   bytes += "\"03-02-1990\",\"10:05\",\"10:20\",7,9,\"" + long_label + "\"\r\n" + kRecord;
   expected += 15;
-  Outcome outcome = read_bytes(bytes);
+  Reading outcome = read_bytes(bytes);
   EXPECT_EQ(outcome.counts.skipped, 1);
   EXPECT_EQ(outcome.summary.all.minutes, expected);
   EXPECT_EQ(outcome.counts.lines, outcome.counts.records + 1);
@@ -106,7 +82,7 @@ TEST(ReadInput, LinesAcrossBlockBoundariesAndLongerThanABlock) {
 TEST(ReadInput, NamesTheFirstSkippedLinesWithTheirNumbers) {
   std::string bytes = kRecord + "junk\r\n" + kRecord + "\"03-01-1990\",\"10:05\",\"10:20\",15,x,\"A\"\r\n";
   for (int i = 0; i < 5; ++i) bytes += "more junk\r\n";
-  Outcome outcome = read_bytes(bytes, 3);
+  Reading outcome = read_bytes(bytes, {.limit = 3});
   EXPECT_EQ(outcome.counts.lines, 9);
   EXPECT_EQ(outcome.counts.skipped, 7);
   EXPECT_EQ(outcome.messages,
@@ -118,7 +94,7 @@ TEST(ReadInput, NamesTheFirstSkippedLinesWithTheirNumbers) {
 TEST(ReadInput, FilteredRecordsAreReadButNotCounted) {
   Filter filter;
   filter.doors = {4};
-  Outcome outcome = read_bytes(kRecord + "\"03-02-1990\",\"11:00\",\"11:30\",30,4,\"AB\"\r\n", 5, filter);
+  Reading outcome = read_bytes(kRecord + "\"03-02-1990\",\"11:00\",\"11:30\",30,4,\"AB\"\r\n", {.filter = filter});
   EXPECT_EQ(outcome.counts.records, 2);
   EXPECT_EQ(outcome.summary.all.visits, 1);
   EXPECT_EQ(outcome.summary.all.minutes, 30);

@@ -1,6 +1,6 @@
 // Helpers of the veskar-report tests: runs of the built veskar-report with
-// standard input, output and error redirected, and a usage data file that
-// the built veskar wrote itself under a frozen clock.
+// standard input, output and error redirected, bytes read as an input, and
+// a usage data file that the built veskar wrote itself under a frozen clock.
 #pragma once
 
 #include <fcntl.h>
@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <csignal>
-
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "report/reader.h"
 #include "tests/support.h"
 
 namespace veskar::report::testing {
@@ -118,6 +120,58 @@ inline ReportRun run_report(const std::vector<std::string>& args, const std::vec
   if (out_path.empty()) run.out = read_file(out_file);
   run.err = read_file(err_file);
   return run;
+}
+
+// How bytes are read as one input named "data".
+struct ReadSetup {
+  int workers = 1;  // and as many partitions
+  std::size_t block_size = kBlockSize;
+  bool piped = false;  // from a pipe, else from a file
+  int limit = 5;       // skipped lines named
+  Filter filter{};
+  std::size_t top = 10;  // callers in the summary
+};
+
+// What reading them gives.
+struct Reading {
+  ReadCounts counts;
+  Summary summary;
+  std::string messages;
+  std::string trouble;  // what read_input gave back
+};
+
+inline Reading read_bytes(const std::string& bytes, const ReadSetup& setup = {}) {
+  ScratchDir dir;
+  write_file(dir.file("data"), bytes);
+  int ends[2] = {-1, -1};
+  std::thread writer;
+  if (setup.piped && ::pipe(ends) == 0) {
+    writer = std::thread([&] {
+      for (std::size_t done = 0; done < bytes.size();) {
+        ssize_t put = ::write(ends[1], bytes.data() + done, bytes.size() - done);
+        if (put <= 0) break;
+        done += static_cast<std::size_t>(put);
+      }
+      ::close(ends[1]);
+    });
+  }
+  Input input{"data", setup.piped ? ends[0] : ::open(dir.file("data").c_str(), O_RDONLY)};
+  Tally tally;
+  tally.partitions = std::vector<Partition>(static_cast<std::size_t>(setup.workers));
+  char* text = nullptr;
+  std::size_t size = 0;
+  Reporting reporting;
+  reporting.messages = ::open_memstream(&text, &size);
+  reporting.limit = setup.limit;
+  Reading reading;
+  reading.trouble = read_input(input, setup.filter, tally, reading.counts, reporting, setup.workers, setup.block_size);
+  if (writer.joinable()) writer.join();
+  ::close(input.fd);
+  std::fclose(reporting.messages);
+  reading.messages.assign(text, size);
+  std::free(text);
+  reading.summary = summarise(tally, setup.filter, setup.top);
+  return reading;
 }
 
 // One door visit as the host runs it: the information file, veskar with an
