@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/calendar.h"
+
 namespace veskar {
 
 namespace {
@@ -80,19 +82,6 @@ bool fixed_offset_rule(const char* p, std::int32_t& offset) {
   if (*p != '\0') return false;
   offset = static_cast<std::int32_t>(sign * (3600L * hours + 60L * minutes + seconds));
   return true;
-}
-
-// Days since 1970-01-01 to a civil date (proleptic Gregorian calendar).
-void civil_from_days(std::int64_t days, CivilTime& out) {
-  days += 719468;
-  std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  std::int64_t day_of_era = days - era * 146097;
-  std::int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  std::int64_t month_index = (5 * day_of_year + 2) / 153;  // from March
-  out.day = static_cast<int>(day_of_year - (153 * month_index + 2) / 5 + 1);
-  out.month = static_cast<int>(month_index < 10 ? month_index + 3 : month_index - 9);
-  out.year = static_cast<int>(year_of_era + era * 400 + (out.month <= 2 ? 1 : 0));
 }
 
 CivilTime from_library(std::int64_t t) {
@@ -203,7 +192,10 @@ bool zone_local_time(const Zone& zone, std::int64_t t, CivilTime& local) {
   std::int64_t seconds = t + offset;
   std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
   std::int64_t of_day = seconds - days * 86400;
-  civil_from_days(days, local);
+  CivilDate date = civil_from_days(days);
+  local.year = date.year;
+  local.month = date.month;
+  local.day = date.day;
   local.hour = static_cast<int>(of_day / 3600);
   local.minute = static_cast<int>(of_day / 60 % 60);
   local.second = static_cast<int>(of_day % 60);

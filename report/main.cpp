@@ -3,16 +3,19 @@
 #include <fcntl.h>
 #include <getopt.h>
 #include <langinfo.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,9 @@ const char kUsage[] =
     "  -u, --until=DATE     only visits on DATE or earlier\n"
     "  -d, --door=LIST      only visits of these doors, comma-separated; may be\n"
     "                       given more than once\n"
+    "  -j, --jobs=N         read with N workers (default: one per processor that\n"
+    "                       the program may use; 1 for no threads)\n"
+    "  -q, --quiet          say nothing about the lines that are not records\n"
     "      --bars=STYLE     bar charts of block characters (blocks), of # (hash),\n"
     "                       or blocks when standard output is a UTF-8 terminal\n"
     "                       (auto, the default)\n"
@@ -80,6 +86,8 @@ struct Options {
   // The names (long or short, as given) of the options given whose effect
   // depends on the form, empty for those not given.
   std::string format_given, report_given, bars_given, top_given;
+  int jobs = 0;  // 0: one per processor available
+  bool quiet = false;
 };
 
 struct UsageError {
@@ -187,6 +195,8 @@ Options parse_options(int argc, char** argv) {
                                         {"door", required_argument, nullptr, 'd'},
                                         {"bars", required_argument, nullptr, kBarsOption},
                                         {"encoding", required_argument, nullptr, kEncodingOption},
+                                        {"jobs", required_argument, nullptr, 'j'},
+                                        {"quiet", no_argument, nullptr, 'q'},
                                         {"help", no_argument, nullptr, 'h'},
                                         {"version", no_argument, nullptr, 'V'},
                                         {nullptr, 0, nullptr, 0}};
@@ -194,7 +204,7 @@ Options parse_options(int argc, char** argv) {
   opterr = 0;
   int option;
   int long_index = -1;
-  while ((option = getopt_long(argc, argv, ":r:f:b:n:s:u:d:hV", kLong, &long_index)) != -1) {
+  while ((option = getopt_long(argc, argv, ":r:f:b:n:s:u:d:j:qhV", kLong, &long_index)) != -1) {
     // The option's name for messages, long or short as it was given.
     std::string typed = long_index >= 0 ? std::string("--") + kLong[long_index].name
                                         : std::string("-") + static_cast<char>(option);
@@ -233,6 +243,8 @@ Options parse_options(int argc, char** argv) {
           options.filter.doors.push_back(
               static_cast<std::int16_t>(whole_number(door.c_str(), -32768, 32767, "--door")));
         break;
+      case 'j': options.jobs = static_cast<int>(whole_number(optarg, 1, 1024, "--jobs")); break;
+      case 'q': options.quiet = true; break;
       case kBarsOption: {
         std::string style = lower(optarg);
         if (style == "auto") {
@@ -330,6 +342,113 @@ bool utf8_terminal() {
   return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 }
 
+// The processors the program may run on.
+int processors() {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
+}
+
+// Opens every input before any is read, so that a missing one stops the
+// run before it reports on the others. Gives false, having said why, when
+// one cannot be opened.
+bool open_inputs(const Options& options, std::vector<std::string>& files, std::vector<Input>& inputs) {
+  if (files.empty()) {
+    std::string path = default_data_file();
+    const char* home = std::getenv("VKPATH");
+    std::string whose = home != nullptr && *home != '\0' ? std::string("VKPATH=") + home : "VKPATH not set";
+    if (path.empty()) {
+      complain("no usage data file: " + whose + " does not name a usable directory");
+      return false;
+    }
+    files.push_back(path);
+  }
+  for (const std::string& file : files) {
+    Input input{file, file == "-" ? 0 : ::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file == "-") input.name = "standard input";
+    if (input.fd < 0) {
+      complain("cannot open " + file + ": " + std::strerror(errno));
+      return false;
+    }
+    struct stat st;
+    if (::fstat(input.fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      complain("cannot read " + file + ": it is a directory");
+      return false;
+    }
+    inputs.push_back(input);
+  }
+  // The bulletin must not overwrite what the report reads or veskar's own
+  // files: refused before anything is read.
+  if (!options.bulletin.empty()) {
+    std::vector<int> input_fds;
+    for (const Input& input : inputs) input_fds.push_back(input.fd);
+    std::string refusal = output_refusal(options.bulletin, input_fds);
+    if (!refusal.empty()) {
+      complain("will not write the bulletin to " + options.bulletin + ": " + refusal);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Reads every input into report; false, having said why, when one cannot
+// be read.
+bool read_inputs(const Options& options, const std::vector<Input>& inputs, Report& report) {
+  int jobs = options.jobs > 0 ? options.jobs : processors();
+  Tally tally;
+  tally.wanted = options.bulletin.empty() ? options.wanted : Wanted{true, true, false, false};
+  tally.partitions = std::vector<Partition>(static_cast<std::size_t>(jobs));
+  Reporting reporting;
+  reporting.messages = options.quiet ? nullptr : stderr;
+  reporting.progress = ::isatty(2) != 0;
+  for (const Input& input : inputs) {
+    std::string trouble = read_input(input, options.filter, tally, report.counts, reporting, jobs);
+    if (!trouble.empty()) {
+      complain("cannot read " + input.name + ": " + trouble);
+      return false;
+    }
+    if (input.fd != 0) ::close(input.fd);
+  }
+  report.wanted = tally.wanted;
+  report.filter = options.filter;
+  report.top = options.top;
+  report.encoding = options.encoding;
+  report.summary = summarise(tally, options.filter, options.top);
+  std::int64_t skipped = report.counts.skipped;
+  if (skipped > 0 && !options.quiet) {
+    complain(std::to_string(skipped) + (skipped == 1 ? " line was" : " lines were") + " not a usage record and " +
+             (skipped == 1 ? "was" : "were") + " skipped" +
+             (skipped > reporting.limit ? " (the first " + std::to_string(reporting.limit) + " named above)" : ""));
+  }
+  return true;
+}
+
+// Writes the bulletin or the report in its form; false, having said why,
+// when it cannot be written.
+bool write_report(const Options& options, Report& report) {
+  if (!options.bulletin.empty()) {
+    std::string trouble = write_output(options.bulletin, render_bulletin(report));
+    if (trouble.empty()) return true;
+    complain((options.bulletin == "-" ? std::string("cannot write standard output")
+                                      : "cannot write the bulletin " + options.bulletin) +
+             ": " + trouble);
+    return false;
+  }
+  std::string text;
+  if (options.form == Options::Form::text) {
+    report.columns = text_columns_available();
+    bool blocks = options.bars == Options::BarChoice::blocks ||
+                  (options.bars == Options::BarChoice::automatic && utf8_terminal());
+    text = render_text(report, blocks ? Bars::blocks : Bars::hash);
+  } else {
+    text = options.form == Options::Form::csv ? render_csv(report) : render_json(report);
+  }
+  std::string trouble = write_output("-", text);
+  if (trouble.empty()) return true;
+  complain("cannot write standard output: " + trouble);
+  return false;
+}
+
 int run(int argc, char** argv) {
   Options options;
   try {
@@ -339,111 +458,17 @@ int run(int argc, char** argv) {
     std::fputs("Try 'veskar-report --help' for more information.\n", stderr);
     return kTrouble;
   }
-
-  // Every input is opened before any is read, so that a missing one stops
-  // the run before it reports on the others.
-  std::vector<Input> inputs;
-  if (options.files.empty()) {
-    std::string path = default_data_file();
-    const char* home = std::getenv("VKPATH");
-    std::string whose = home != nullptr && *home != '\0' ? std::string("VKPATH=") + home : "VKPATH not set";
-    if (path.empty()) {
-      complain("no usage data file: " + whose + " does not name a usable directory");
+  try {
+    std::vector<Input> inputs;
+    Report report;
+    if (!open_inputs(options, options.files, inputs) || !read_inputs(options, inputs, report) ||
+        !write_report(options, report))
       return kTrouble;
-    }
-    options.files.push_back(path);
-  }
-  for (const std::string& file : options.files) {
-    Input input{file, file == "-" ? 0 : ::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file == "-") input.name = "standard input";
-    if (input.fd < 0) {
-      complain("cannot open " + file + ": " + std::strerror(errno));
-      return kTrouble;
-    }
-    struct stat st;
-    if (::fstat(input.fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-      complain("cannot read " + file + ": it is a directory");
-      return kTrouble;
-    }
-    inputs.push_back(input);
-  }
-
-  bool bulletin = !options.bulletin.empty();
-  // The bulletin must not overwrite what the report reads or veskar's own
-  // files: refused before anything is read.
-  if (bulletin) {
-    std::vector<int> input_fds;
-    for (const Input& input : inputs) input_fds.push_back(input.fd);
-    std::string refusal = output_refusal(options.bulletin, input_fds);
-    if (!refusal.empty()) {
-      complain("will not write the bulletin to " + options.bulletin + ": " + refusal);
-      return kTrouble;
-    }
-  }
-  Tally tally;
-  tally.wanted = bulletin ? Wanted{true, true, false, false} : options.wanted;
-  Reporting reporting;
-  reporting.messages = stderr;
-  reporting.progress = ::isatty(2) != 0;
-  Report report;
-  for (const Input& input : inputs) {
-    ReadCounts counts;
-    std::string trouble = read_input(input, options.filter, tally, counts, reporting);
-    if (!trouble.empty()) {
-      complain("cannot read " + input.name + ": " + trouble);
-      return kTrouble;
-    }
-    if (input.fd != 0) ::close(input.fd);
-    report.counts.lines += counts.lines;
-    report.counts.records += counts.records;
-    report.counts.skipped += counts.skipped;
-  }
-  report.wanted = tally.wanted;
-  report.filter = options.filter;
-  report.top = options.top;
-  report.summary = summarise(tally, options.filter, options.top);
-
-  if (report.counts.skipped > 0) {
-    std::string count = std::to_string(report.counts.skipped);
-    complain(count + (report.counts.skipped == 1 ? " line was" : " lines were") + " not a usage record and " +
-             (report.counts.skipped == 1 ? "was" : "were") + " skipped" +
-             (report.counts.skipped > reporting.limit
-                  ? " (the first " + std::to_string(reporting.limit) + " named above)"
-                  : ""));
-  }
-  int status = report.counts.skipped > 0 ? kSomeSkipped : kAllRead;
-
-  report.encoding = options.encoding;
-
-  if (bulletin) {
-    std::string trouble = write_output(options.bulletin, render_bulletin(report));
-    if (!trouble.empty()) {
-      complain((options.bulletin == "-" ? std::string("cannot write standard output")
-                                        : "cannot write the bulletin " + options.bulletin) +
-               ": " + trouble);
-      return kTrouble;
-    }
-    return status;
-  }
-
-  std::string text;
-  switch (options.form) {
-    case Options::Form::text: {
-      report.columns = text_columns_available();
-      bool blocks = options.bars == Options::BarChoice::blocks ||
-                    (options.bars == Options::BarChoice::automatic && utf8_terminal());
-      text = render_text(report, blocks ? Bars::blocks : Bars::hash);
-      break;
-    }
-    case Options::Form::csv: text = render_csv(report); break;
-    case Options::Form::json: text = render_json(report); break;
-  }
-  std::string trouble = write_output("-", text);
-  if (!trouble.empty()) {
-    complain("cannot write standard output: " + trouble);
+    return report.counts.skipped > 0 || report.counts.unread > 0 ? kSomeSkipped : kAllRead;
+  } catch (const std::bad_alloc&) {
+    complain("out of memory");
     return kTrouble;
   }
-  return status;
 }
 
 }  // namespace

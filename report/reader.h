@@ -1,7 +1,18 @@
-// Reading usage data files: one streaming pass in large blocks, line by
-// line, up to the end mark (byte 26) or the end of the file.
+// Reading usage data files: each input cut into blocks, read by workers at
+// the same time into the tally's partitions.
+//
+// A worker takes whatever is next: counting a read block's visits of a
+// partition that no other worker is counting (each partition takes its
+// blocks in order), or reading the next block (a regular file with pread at
+// the block's offset, any other input in sequence, one block after the
+// other). The blocks' notes are taken in order as they come in, so that
+// line numbers, the skipped pieces named, the end mark and the progress
+// line are those of one pass through the input; nothing after the end mark
+// is counted. A bounded ring of blocks keeps memory to a few blocks per
+// worker.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -15,18 +26,13 @@ struct Input {
   int fd = -1;       // open for reading
 };
 
-struct ReadCounts {
-  std::int64_t lines = 0;
-  std::int64_t records = 0;  // lines that are usage records, filtered out or not
-  std::int64_t skipped = 0;  // lines that are not
-};
-
-// Where the reader tells of skipped lines: the first few, each with its
-// line number, go to messages; and whether a progress line may be shown
-// (standard error is a terminal).
+// Where the reader tells of what it skipped (nowhere when messages is
+// null): the first few skipped pieces, each with its line number, data after
+// an end mark, a usage log given for the data file; and whether a progress
+// line may be shown (standard error is a terminal).
 struct Reporting {
   std::FILE* messages = nullptr;
-  int limit = 5;
+  int limit = 5;  // at most kNamedSkips
   int reported = 0;
   bool progress = false;
 };
@@ -34,11 +40,15 @@ struct Reporting {
 // An input larger than this shows a progress line while it is read.
 constexpr std::int64_t kProgressThreshold = std::int64_t{256} << 20;
 
-// Reads one input to its end, counting each record that passes the filter
-// into tally and its lines into counts (fresh for each input: line numbers
-// count within an input). Gives an empty text, or what went wrong when the system could
-// not read the input.
+// Bytes of a block, as the program reads them.
+constexpr std::size_t kBlockSize = std::size_t{512} << 10;
+
+// Reads one input to its end with up to workers workers (1: no thread but
+// the caller's) in blocks of block_size bytes, counting each record that
+// passes the filter into tally and adding what it read to counts. Gives an
+// empty text, or what went wrong when the system could not read the input;
+// throws std::bad_alloc when memory runs out.
 std::string read_input(const Input& input, const Filter& filter, Tally& tally, ReadCounts& counts,
-                       Reporting& reporting);
+                       Reporting& reporting, int workers = 1, std::size_t block_size = kBlockSize);
 
 }  // namespace veskar::report

@@ -6,31 +6,23 @@
 //
 // date, start time and finish time as quoted texts, elapsed minutes and door
 // number as bare 16-bit integers, and the caller label as the last quoted
-// text, which runs to the quote that ends the line (a label may hold commas
-// and quotes of its own; veskar writes them undoubled). Days are counted as
-// day numbers, days since 1 January 1970, so that they sort and subtract as
-// dates.
+// text, which runs to the quote that ends the line (veskar writes quotes
+// inside a label as they are). The same record re-saved by a spreadsheet
+// reads the same: with every text in quotes (a label whose quotes all come
+// in pairs was doubled by the spreadsheet, and each pair is one quote), or
+// with no text in quotes but a label that needs them, quoted as CSV quotes.
+// The numbers may be in quotes in either.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/calendar.h"
+
 namespace veskar::report {
-
-struct CivilDate {
-  int year;
-  int month;  // 1 to 12
-  int day;    // 1 to 31
-};
-
-int days_from_civil(CivilDate date);
-CivilDate civil_from_days(int days);
-// 0 for Sunday to 6 for Saturday.
-int weekday(int days);
-// "Sun" to "Sat".
-const char* weekday_name(int days);
 
 // A date in the file's form, mm-dd-yyyy; nothing for anything else,
 // including a day that the month does not have.
@@ -40,8 +32,9 @@ std::optional<int> parse_user_date(std::string_view text);
 
 std::string file_date_text(int days);  // mm-dd-yyyy
 std::string iso_date_text(int days);   // yyyy-mm-dd
+const char* weekday_name(int days);    // "Sun" to "Sat"
 
-// The fields of one usage record. The label points into the line it was
+// The fields of one usage record. The label points into the bytes it was
 // read from.
 struct Record {
   int day = 0;
@@ -51,17 +44,19 @@ struct Record {
   std::string_view label;
 };
 
-// The last date text read and its day: records come in date order, so the
-// next record's date is most often the same text.
-struct DateMemo {
-  char text[10] = {};
-  int day = 0;
-  bool valid = false;
-};
+// Reads bytes (one line without its line feed; a carriage return before it
+// is allowed) as a usage record. Gives nullptr and fills record when they
+// are one, or the reason why not. A label never holds a zero byte, an end
+// mark or the opening of another record (see record_opening). A label that
+// a spreadsheet quoted is undoubled in place, in bytes.
+const char* parse_record(char* bytes, std::size_t size, Record& record);
 
-// Reads one line (without its line feed; a carriage return before it is
-// allowed) as a usage record. Gives nullptr and fills record when the line
-// is one, or the reason why it is not.
-const char* parse_record(std::string_view line, Record& record, DateMemo* memo = nullptr);
+// The opening of a record as veskar writes it, "mm-dd-yyyy","hh:mm","hh:mm",
+// (digits where the letters are): its size, and whether text begins with one.
+constexpr std::size_t kOpeningSize = 29;
+bool record_opening(const char* text, std::size_t size);
+// Whether line begins like a line of the usage log, veskar.log (date, start
+// and finish time in their columns).
+bool usage_log_line(std::string_view line);
 
 }  // namespace veskar::report

@@ -217,6 +217,30 @@ std::string callers_title(const Report& report) {
   return "Callers by minutes";
 }
 
+// The day table's lines; a long gap without visits takes one line of its own.
+std::vector<std::string> day_lines(const Summary& summary, std::size_t width, Bars bars) {
+  Table table({"Date", "Day", "Visits", "Minutes"}, {false, false, true, true});
+  std::vector<std::pair<std::size_t, std::string>> gaps;  // a long gap's line, and the row it comes before
+  for (const DayRow& row : summary.days) {
+    if (row.days > 1) {
+      gaps.emplace_back(table.rows.size(), file_date_text(row.day) + " to " + file_date_text(row.day + row.days - 1) +
+                                               ": " + number(row.days) + " days without visits");
+      continue;
+    }
+    table.rows.push_back(
+        {file_date_text(row.day), weekday_name(row.day), number(row.totals.visits), number(row.totals.minutes)});
+    table.bar_values.push_back(row.totals.minutes);
+  }
+  std::vector<std::string> rows = table.lines("", width, bars), lines;
+  std::size_t gap = 0;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (; gap < gaps.size() && gaps[gap].first + 1 == r; ++gap) lines.push_back(gaps[gap].second);
+    lines.push_back(std::move(rows[r]));
+  }
+  for (; gap < gaps.size(); ++gap) lines.push_back(gaps[gap].second);
+  return lines;
+}
+
 }  // namespace
 
 std::string render_text(const Report& report, Bars bars) {
@@ -255,13 +279,7 @@ std::string render_text(const Report& report, Bars bars) {
   }
   if (report.wanted.days) {
     out += std::string(kTextEnd) + "Days" + kTextEnd;
-    Table table({"Date", "Day", "Visits", "Minutes"}, {false, false, true, true});
-    for (const DayRow& row : summary.days) {
-      table.rows.push_back(
-          {file_date_text(row.day), weekday_name(row.day), number(row.totals.visits), number(row.totals.minutes)});
-      table.bar_values.push_back(row.totals.minutes);
-    }
-    add_lines(out, table.lines("", kWidth, bars), kTextEnd);
+    add_lines(out, day_lines(summary, kWidth, bars), kTextEnd);
   }
   if (report.wanted.hours) {
     out += std::string(kTextEnd) + "Starts by hour of the day" + kTextEnd;
@@ -316,7 +334,8 @@ std::string render_csv(const Report& report) {
       csv_row(out, "caller", utf8_text(label_characters(row.label, report.encoding)), row.totals, summary.all,
               number(row.top_door));
   if (report.wanted.days)
-    for (const DayRow& row : summary.days) csv_row(out, "day", iso_date_text(row.day), row.totals, summary.all, "");
+    for (const DayRow& row : summary.days)
+      if (row.days == 1) csv_row(out, "day", iso_date_text(row.day), row.totals, summary.all, "");
   if (report.wanted.hours)
     for (std::size_t hour = 0; hour < 24; ++hour)
       csv_row(out, "hour", number(static_cast<std::int64_t>(hour)), summary.hours[hour], summary.all, "");
@@ -413,7 +432,8 @@ std::string render_json(const Report& report) {
   if (report.wanted.days) {
     std::vector<std::string> items;
     for (const DayRow& row : summary.days)
-      items.push_back("{\"date\": " + json_text(iso_date_text(row.day)) + ", " +
+      if (row.days == 1)
+        items.push_back("{\"date\": " + json_text(iso_date_text(row.day)) + ", " +
                       json_totals(row.totals, summary.all, "visits") + "}");
     arrays.emplace_back("days", items);
   }

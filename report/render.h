@@ -29,7 +29,6 @@
 #include <string>
 
 #include "report/labels.h"
-#include "report/reader.h"
 #include "report/tally.h"
 
 namespace veskar::report {

@@ -2,16 +2,24 @@
 #include "report/tally.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace veskar::report {
 
 namespace {
 
-constexpr int kDoorOffset = 32768;
+constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15;  // 2^64 over the golden ratio
+constexpr std::size_t kAhead = 16;  // how many visits ahead a table slot is fetched
 
-void count(Totals& totals, const Record& record) {
+void count(Totals& totals, std::int64_t minutes) {
   totals.visits += 1;
-  totals.minutes += record.minutes;
+  totals.minutes += minutes;
+}
+
+void add(Totals& to, const Totals& from) {
+  to.visits += from.visits;
+  to.minutes += from.minutes;
 }
 
 // Most minutes first, then most visits.
@@ -22,43 +30,94 @@ bool ranks_before(const Totals& a, const Totals& b) {
 
 bool ranks_differ(const Totals& a, const Totals& b) { return ranks_before(a, b) || ranks_before(b, a); }
 
-// The doors are in door order, so of equal ones the lowest is kept.
-std::int16_t top_door(const CallerTally& caller) {
-  const DoorUse* best = &caller.doors.front();
-  for (const DoorUse& use : caller.doors)
-    if (ranks_before(use.totals, best->totals)) best = &use;
-  return best->door;
+std::uint64_t door_key(std::int16_t door) { return std::uint64_t{static_cast<std::uint16_t>(door)} + 1; }
+std::uint64_t day_key(int day) { return std::uint64_t{static_cast<std::uint32_t>(day)} + 1; }
+std::uint64_t caller_door_key(std::uint32_t number, std::int16_t door) {
+  return (std::uint64_t{number} << 16 | static_cast<std::uint16_t>(door)) + 1;
 }
+std::int16_t door_of(std::uint64_t key) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(key - 1)); }
 
-// Where door is, or would go, among a caller's doors: a binary search
-// without branches, since the doors of consecutive records are anybody's
-// guess.
-std::size_t door_position(const std::vector<DoorUse>& doors, std::int16_t door) {
-  if (doors.empty()) return 0;
-  const DoorUse* base = doors.data();
-  std::size_t size = doors.size();
-  while (size > 1) {
-    std::size_t half = size / 2;
-    base += static_cast<std::size_t>(base[half - 1].door < door) * half;
-    size -= half;
+std::size_t slot_index(std::uint64_t key, int shift) { return static_cast<std::size_t>((key * kGolden) >> shift); }
+
+// The table with twice the slots (at least 16) and every entry in it again.
+void grow(CountTable& table) {
+  std::vector<CountTable::Slot> old = std::move(table.slots);
+  table.slots.assign(std::max<std::size_t>(16, 2 * old.size()), CountTable::Slot{});
+  table.shift = 64 - std::countr_zero(table.slots.size());
+  std::size_t mask = table.slots.size() - 1;
+  for (const CountTable::Slot& slot : old) {
+    if (slot.key == 0) continue;
+    std::size_t i = slot_index(slot.key, table.shift);
+    while (table.slots[i].key != 0) i = (i + 1) & mask;
+    table.slots[i] = slot;
   }
-  return static_cast<std::size_t>(base - doors.data()) + (base->door < door ? 1 : 0);
 }
 
-CallerTally& caller_of(Tally& tally, std::string_view label) {
-  if (tally.recent_caller != nullptr && tally.recent_label == label) return *tally.recent_caller;
-  auto found = tally.callers.find(label);
-  if (found == tally.callers.end()) found = tally.callers.emplace(std::string(label), CallerTally{}).first;
-  tally.recent_caller = &found->second;
-  tally.recent_label.assign(label);
-  return found->second;
+Totals& totals_of(CountTable& table, std::uint64_t key) {
+  if (4 * (table.used + 1) > 3 * table.slots.size()) grow(table);
+  std::size_t mask = table.slots.size() - 1;
+  for (std::size_t i = slot_index(key, table.shift);; i = (i + 1) & mask) {
+    CountTable::Slot& slot = table.slots[i];
+    if (slot.key == key) return slot.totals;
+    if (slot.key == 0) {
+      slot.key = key;
+      table.used += 1;
+      return slot.totals;
+    }
+  }
 }
 
-Totals& day_of(Tally& tally, int day) {
-  if (tally.recent_day != nullptr && tally.recent_day_number == day) return *tally.recent_day;
-  tally.recent_day = &tally.days[day];
-  tally.recent_day_number = day;
-  return *tally.recent_day;
+void prefetch(const CountTable& table, std::uint64_t key) {
+  if (!table.slots.empty()) __builtin_prefetch(&table.slots[slot_index(key, table.shift)]);
+}
+
+void grow(CallerTable& table) {
+  table.slots.assign(std::max<std::size_t>(16, 2 * table.slots.size()), CallerTable::Slot{});
+  table.shift = 64 - std::countr_zero(table.slots.size());
+  std::size_t mask = table.slots.size() - 1;
+  for (std::uint32_t id = 1; id <= table.callers.size(); ++id) {
+    std::string_view label(table.labels.data() + table.callers[id - 1].label_at, table.callers[id - 1].label_size);
+    std::uint32_t hash = label_hash(label);
+    std::size_t i = slot_index(hash, table.shift);
+    while (table.slots[i].id != 0) i = (i + 1) & mask;
+    table.slots[i] = CallerTable::Slot{hash, id};
+  }
+}
+
+std::uint64_t word_at(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Whether two labels of size bytes are the same: a short one as two words.
+bool same_label(const char* a, const char* b, std::size_t size) {
+  if (size < 8 || size > 16) return std::memcmp(a, b, size) == 0;
+  return word_at(a) == word_at(b) && word_at(a + size - 8) == word_at(b + size - 8);
+}
+
+// The number of the caller with label, a new one for a label not seen before.
+std::uint32_t caller_number(CallerTable& table, std::uint32_t hash, std::string_view label) {
+  if (4 * (table.callers.size() + 1) > 3 * table.slots.size()) grow(table);
+  std::size_t mask = table.slots.size() - 1;
+  for (std::size_t i = slot_index(hash, table.shift);; i = (i + 1) & mask) {
+    CallerTable::Slot& slot = table.slots[i];
+    if (slot.id == 0) {
+      table.callers.push_back(CallerTable::Caller{Totals{}, table.labels.size(), label.size()});
+      table.labels.append(label);
+      slot = CallerTable::Slot{hash, static_cast<std::uint32_t>(table.callers.size())};
+      return slot.id - 1;
+    }
+    if (slot.hash != hash) continue;
+    const CallerTable::Caller& caller = table.callers[slot.id - 1];
+    if (caller.label_size == label.size() && same_label(table.labels.data() + caller.label_at, label.data(), label.size()))
+      return slot.id - 1;
+  }
+}
+
+std::string_view label_of(const CallerTable& table, std::uint32_t number) {
+  const CallerTable::Caller& caller = table.callers[number];
+  return std::string_view(table.labels.data() + caller.label_at, caller.label_size);
 }
 
 }  // namespace
@@ -70,68 +129,187 @@ bool passes(const Filter& filter, const Record& record) {
   return std::find(filter.doors.begin(), filter.doors.end(), record.door) != filter.doors.end();
 }
 
-void add_record(Tally& tally, const Record& record) {
-  if (tally.all.visits == 0) {
-    tally.first_day = tally.last_day = record.day;
+// Eight bytes at a time, the last eight (which may overlap the word
+// before) when there are eight or more.
+std::uint32_t label_hash(std::string_view label) {
+  std::uint64_t hash = kGolden ^ label.size(), word = 0;
+  std::size_t size = label.size(), at = 0;
+  for (; at + 8 < size; at += 8) {
+    hash = (hash ^ word_at(label.data() + at)) * 0xBF58476D1CE4E5B9;
+    hash ^= hash >> 31;
+  }
+  if (size >= 8) {
+    word = word_at(label.data() + size - 8);
   } else {
-    tally.first_day = std::min(tally.first_day, record.day);
-    tally.last_day = std::max(tally.last_day, record.day);
+    for (char c : label) word = word << 8 | static_cast<unsigned char>(c);
   }
-  count(tally.all, record);
-  if (tally.wanted.doors) {
-    if (tally.doors.empty()) tally.doors.resize(65536);
-    count(tally.doors[static_cast<std::size_t>(record.door + kDoorOffset)], record);
-  }
-  if (tally.wanted.callers) {
-    CallerTally& caller = caller_of(tally, record.label);
-    count(caller.totals, record);
-    auto use = caller.doors.begin() + static_cast<std::ptrdiff_t>(door_position(caller.doors, record.door));
-    if (use == caller.doors.end() || use->door != record.door) use = caller.doors.insert(use, DoorUse{record.door, {}});
-    count(use->totals, record);
-  }
-  if (tally.wanted.days) count(day_of(tally, record.day), record);
-  if (tally.wanted.hours) count(tally.hours[static_cast<std::size_t>(record.start_hour)], record);
+  hash = (hash ^ word) * 0xBF58476D1CE4E5B9;
+  hash ^= hash >> 31;
+  return static_cast<std::uint32_t>((hash * kGolden) >> 32);
 }
+
+std::size_t partition_of(std::uint32_t hash, std::size_t count) {
+  return static_cast<std::size_t>((std::uint64_t{hash} * count) >> 32);
+}
+
+void add_visit(Batch& batch, const Record& record, std::uint32_t hash) {
+  batch.visits.push_back(Visit{hash, static_cast<std::uint32_t>(batch.labels.size()),
+                               static_cast<std::uint16_t>(record.label.size()), record.door, record.minutes,
+                               static_cast<std::uint8_t>(record.start_hour), record.day});
+  batch.labels.append(record.label);
+}
+
+// The callers' numbers first, a batch at a time with the slots of those
+// ahead already being fetched, then every total.
+void tally_visits(Partition& part, const Wanted& wanted, const Batch& batch) {
+  const std::vector<Visit>& visits = batch.visits;
+  const char* bytes = batch.labels.data();
+  std::size_t n = visits.size();
+  if (wanted.callers) {
+    part.numbers.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n && !part.callers.slots.empty()) {
+        __builtin_prefetch(&part.callers.slots[slot_index(visits[i + kAhead].hash, part.callers.shift)]);
+        __builtin_prefetch(bytes + visits[i + kAhead].label_at);
+      }
+      const Visit& visit = visits[i];
+      part.numbers[i] = caller_number(part.callers, visit.hash, std::string_view(bytes + visit.label_at, visit.label_size));
+      count(part.callers.callers[part.numbers[i]].totals, visit.minutes);
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const Visit& visit = visits[i];
+    if (part.all.visits == 0) part.first_day = part.last_day = visit.day;
+    part.first_day = std::min(part.first_day, visit.day);
+    part.last_day = std::max(part.last_day, visit.day);
+    count(part.all, visit.minutes);
+    if (wanted.hours) count(part.hours[visit.hour], visit.minutes);
+    if (wanted.doors) count(totals_of(part.doors, door_key(visit.door)), visit.minutes);
+    if (wanted.days) count(totals_of(part.days, day_key(visit.day)), visit.minutes);
+    if (!wanted.callers) continue;
+    if (i + kAhead < n) prefetch(part.caller_doors, caller_door_key(part.numbers[i + kAhead], visits[i + kAhead].door));
+    count(totals_of(part.caller_doors, caller_door_key(part.numbers[i], visit.door)), visit.minutes);
+  }
+}
+
+namespace {
+
+std::vector<DoorRow> door_rows(const Tally& tally) {
+  std::vector<Totals> doors(65536);
+  for (const Partition& part : tally.partitions)
+    for (const CountTable::Slot& slot : part.doors.slots)
+      if (slot.key != 0) add(doors[slot.key - 1], slot.totals);
+  std::vector<DoorRow> rows;
+  for (std::size_t key = 1; key <= doors.size(); ++key)
+    if (doors[key - 1].visits > 0) rows.push_back(DoorRow{door_of(key), doors[key - 1]});
+  std::sort(rows.begin(), rows.end(), [](const DoorRow& a, const DoorRow& b) {
+    return ranks_differ(a.totals, b.totals) ? ranks_before(a.totals, b.totals) : a.door < b.door;
+  });
+  return rows;
+}
+
+struct CallerRef {
+  const Partition* part;
+  std::uint32_t number;
+};
+
+// The door of most minutes, then most visits, then the lowest number, of
+// each caller in rows whose partition is part.
+void top_doors(const Partition& part, const std::vector<CallerRef>& kept, std::vector<CallerRow>& rows) {
+  std::vector<std::int64_t> row_of(part.callers.callers.size(), -1);
+  bool any = false;
+  for (std::size_t r = 0; r < kept.size(); ++r) {
+    if (kept[r].part != &part) continue;
+    row_of[kept[r].number] = static_cast<std::int64_t>(r);
+    any = true;
+  }
+  if (!any) return;
+  std::vector<Totals> best(kept.size());
+  for (const CountTable::Slot& slot : part.caller_doors.slots) {
+    if (slot.key == 0) continue;
+    std::int64_t r = row_of[(slot.key - 1) >> 16];
+    if (r < 0) continue;
+    std::int16_t door = door_of(slot.key);
+    CallerRow& row = rows[static_cast<std::size_t>(r)];
+    bool better = best[r].visits == 0 || ranks_before(slot.totals, best[r]) ||
+                  (!ranks_differ(slot.totals, best[r]) && door < row.top_door);
+    if (!better) continue;
+    best[r] = slot.totals;
+    row.top_door = door;
+  }
+}
+
+std::vector<CallerRow> caller_rows(const Tally& tally, std::size_t top, std::size_t& count) {
+  std::vector<CallerRef> refs;
+  for (const Partition& part : tally.partitions)
+    for (std::uint32_t number = 0; number < part.callers.callers.size(); ++number)
+      refs.push_back(CallerRef{&part, number});
+  count = refs.size();
+  auto caller_order = [](const CallerRef& a, const CallerRef& b) {
+    const Totals& x = a.part->callers.callers[a.number].totals;
+    const Totals& y = b.part->callers.callers[b.number].totals;
+    if (ranks_differ(x, y)) return ranks_before(x, y);
+    return label_of(a.part->callers, a.number) < label_of(b.part->callers, b.number);
+  };
+  std::size_t keep = top == 0 ? refs.size() : std::min(top, refs.size());
+  std::partial_sort(refs.begin(), refs.begin() + static_cast<std::ptrdiff_t>(keep), refs.end(), caller_order);
+  refs.resize(keep);
+  std::vector<CallerRow> rows;
+  for (const CallerRef& ref : refs)
+    rows.push_back(CallerRow{std::string(label_of(ref.part->callers, ref.number)),
+                             ref.part->callers.callers[ref.number].totals, 0});
+  for (const Partition& part : tally.partitions) top_doors(part, refs, rows);
+  return rows;
+}
+
+// Every day from first to last in order: the days with visits, and the days
+// between without, one by one in a short gap and as one row in a long one.
+std::vector<DayRow> day_rows(const Tally& tally, int first, int last) {
+  std::vector<DayRow> visited;
+  for (const Partition& part : tally.partitions)
+    for (const CountTable::Slot& slot : part.days.slots)
+      if (slot.key != 0) visited.push_back(DayRow{static_cast<int>(static_cast<std::uint32_t>(slot.key - 1)), slot.totals});
+  std::sort(visited.begin(), visited.end(), [](const DayRow& a, const DayRow& b) { return a.day < b.day; });
+  std::vector<DayRow> rows;
+  int next = first;  // the first day not yet in rows
+  auto gap_to = [&](std::int64_t end) {
+    if (end - next > kShortGap) {
+      rows.push_back(DayRow{next, Totals{}, static_cast<int>(end - next)});
+    } else {
+      for (int day = next; day < end; ++day) rows.push_back(DayRow{day, Totals{}});
+    }
+  };
+  for (const DayRow& day : visited) {
+    if (!rows.empty() && rows.back().day == day.day && rows.back().days == 1) {
+      add(rows.back().totals, day.totals);
+      continue;
+    }
+    gap_to(day.day);
+    rows.push_back(day);
+    next = day.day + 1;
+  }
+  gap_to(std::int64_t{last} + 1);
+  return rows;
+}
+
+}  // namespace
 
 Summary summarise(const Tally& tally, const Filter& filter, std::size_t top) {
   Summary summary;
-  summary.all = tally.all;
-  summary.hours = tally.hours;
-
-  for (std::size_t i = 0; i < tally.doors.size(); ++i) {
-    if (tally.doors[i].visits > 0)
-      summary.doors.push_back(DoorRow{static_cast<std::int16_t>(static_cast<int>(i) - kDoorOffset), tally.doors[i]});
+  std::optional<int> first, last;
+  for (const Partition& part : tally.partitions) {
+    add(summary.all, part.all);
+    for (std::size_t hour = 0; hour < 24; ++hour) add(summary.hours[hour], part.hours[hour]);
+    if (part.all.visits == 0) continue;
+    first = std::min(first.value_or(part.first_day), part.first_day);
+    last = std::max(last.value_or(part.last_day), part.last_day);
   }
-  std::stable_sort(summary.doors.begin(), summary.doors.end(),
-                   [](const DoorRow& a, const DoorRow& b) { return ranks_before(a.totals, b.totals); });
-
-  summary.caller_count = tally.callers.size();
-  std::vector<const std::pair<const std::string, CallerTally>*> callers;
-  callers.reserve(tally.callers.size());
-  for (const auto& entry : tally.callers) callers.push_back(&entry);
-  auto caller_order = [](const auto* a, const auto* b) {
-    if (ranks_differ(a->second.totals, b->second.totals)) return ranks_before(a->second.totals, b->second.totals);
-    return a->first < b->first;
-  };
-  std::size_t keep = top == 0 ? callers.size() : std::min(top, callers.size());
-  std::partial_sort(callers.begin(), callers.begin() + static_cast<std::ptrdiff_t>(keep), callers.end(), caller_order);
-  for (std::size_t i = 0; i < keep; ++i)
-    summary.callers.push_back(CallerRow{callers[i]->first, callers[i]->second.totals, top_door(callers[i]->second)});
-
-  summary.first_day = filter.since;
-  summary.last_day = filter.until;
-  if (tally.all.visits > 0) {
-    if (!summary.first_day) summary.first_day = tally.first_day;
-    if (!summary.last_day) summary.last_day = tally.last_day;
-  }
-  if (tally.wanted.days && summary.first_day && summary.last_day) {
-    auto next = tally.days.begin();
-    for (int day = *summary.first_day; day <= *summary.last_day; ++day) {
-      while (next != tally.days.end() && next->first < day) ++next;
-      Totals totals = next != tally.days.end() && next->first == day ? next->second : Totals{};
-      summary.days.push_back(DayRow{day, totals});
-    }
-  }
+  summary.first_day = filter.since ? filter.since : first;
+  summary.last_day = filter.until ? filter.until : last;
+  if (tally.wanted.doors) summary.doors = door_rows(tally);
+  if (tally.wanted.callers) summary.callers = caller_rows(tally, top, summary.caller_count);
+  if (tally.wanted.days && summary.first_day && summary.last_day)
+    summary.days = day_rows(tally, *summary.first_day, *summary.last_day);
   return summary;
 }
 

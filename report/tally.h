@@ -1,16 +1,19 @@
 // Totals of the usage records: per door, per caller label, per day and per
-// hour of the day, in one pass and in memory that grows only with the number
-// of distinct doors, callers and days.
+// hour of the day.
+//
+// The totals are kept in partitions: each record goes to the partition that
+// its caller label's hash picks, so that workers can count different
+// partitions at once without sharing anything, and each caller's totals are
+// in one partition only. Every table is a flat one (open addressing, linear
+// probing, at most three quarters full), and memory grows with the number of distinct
+// doors, callers and days, not with the number of records.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "report/records.h"
@@ -40,40 +43,88 @@ struct Wanted {
   bool hours = true;
 };
 
-struct DoorUse {
+// What the reading found, over every input.
+struct ReadCounts {
+  std::int64_t lines = 0;
+  std::int64_t records = 0;  // usage records, filtered out or not
+  std::int64_t skipped = 0;  // pieces of lines that are not records
+  std::int64_t unread = 0;   // bytes after an end mark
+};
+
+// A record that passed the filter, as the tallies take it.
+struct Visit {
+  std::uint32_t hash;  // of the label
+  std::uint32_t label_at;
+  std::uint16_t label_size;
   std::int16_t door;
-  Totals totals;
+  std::int16_t minutes;
+  std::uint8_t hour;
+  std::int32_t day;
 };
 
-struct CallerTally {
-  Totals totals;
-  std::vector<DoorUse> doors;  // in door order
+// Visits bound for one partition, their labels one after another (so that
+// the worker that counts them reads them in order, wherever they were read).
+struct Batch {
+  std::vector<Visit> visits;
+  std::string labels;
 };
 
-struct LabelHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view label) const { return std::hash<std::string_view>{}(label); }
+std::uint32_t label_hash(std::string_view label);
+// The partition, of count, that a label's hash belongs to.
+std::size_t partition_of(std::uint32_t hash, std::size_t count);
+void add_visit(Batch& batch, const Record& record, std::uint32_t hash);
+
+// Totals by a number (a door, a day, a caller's door); a stored key is the
+// number plus one, and 0 marks a free slot.
+struct CountTable {
+  struct Slot {
+    std::uint64_t key = 0;
+    Totals totals;
+  };
+  std::vector<Slot> slots;
+  std::size_t used = 0;
+  int shift = 64;  // 64 less the number of bits of a slot index
+};
+
+// The callers: a slot holds a label's hash and the caller's number plus one
+// (0 marks a free slot); the labels are kept one after another in labels.
+struct CallerTable {
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t id = 0;
+  };
+  struct Caller {
+    Totals totals;
+    std::size_t label_at;
+    std::size_t label_size;
+  };
+  std::vector<Slot> slots;
+  std::vector<Caller> callers;
+  std::string labels;
+  int shift = 64;
+};
+
+// Aligned apart, so that workers counting neighbouring partitions do not
+// share a cache line.
+struct alignas(64) Partition {
+  Totals all;
+  int first_day = 0;  // of the visits counted, when all.visits > 0
+  int last_day = 0;
+  std::array<Totals, 24> hours{};
+  CountTable doors;
+  CountTable days;
+  CallerTable callers;
+  CountTable caller_doors;  // by caller number and door
+  std::vector<std::uint32_t> numbers;  // the caller numbers of a batch
 };
 
 struct Tally {
   Wanted wanted;
-  Totals all;
-  int first_day = 0;  // of the records counted, when all.visits > 0
-  int last_day = 0;
-  std::vector<Totals> doors;  // by door number + 32768, made at the first record
-  std::unordered_map<std::string, CallerTally, LabelHash, std::equal_to<>> callers;
-  std::map<int, Totals> days;
-  std::array<Totals, 24> hours{};
-  // The day and the caller of the record before, which the next record
-  // often shares.
-  Totals* recent_day = nullptr;
-  int recent_day_number = 0;
-  CallerTally* recent_caller = nullptr;
-  std::string recent_label;
+  std::vector<Partition> partitions = std::vector<Partition>(1);
 };
 
-// Counts one record that passed the filter.
-void add_record(Tally& tally, const Record& record);
+// Counts a batch of visits of one partition.
+void tally_visits(Partition& partition, const Wanted& wanted, const Batch& batch);
 
 struct DoorRow {
   std::int16_t door;
@@ -86,10 +137,15 @@ struct CallerRow {
   std::int16_t top_door;  // the door of most minutes (then most visits, then the lowest number)
 };
 
+// A day, or a gap of more than kShortGap days without visits (days > 1).
 struct DayRow {
   int day;
   Totals totals;
+  int days = 1;
 };
+
+// Days without visits up to this many in a row are shown one by one.
+constexpr int kShortGap = 7;
 
 // The totals in the order the reports show them.
 struct Summary {
@@ -99,7 +155,7 @@ struct Summary {
   std::vector<DoorRow> doors;      // most minutes first, then most visits, then by number
   std::vector<CallerRow> callers;  // the top ones, in the same order (labels by bytes last)
   std::size_t caller_count = 0;    // distinct callers in all
-  std::vector<DayRow> days;        // every day of the span, in date order
+  std::vector<DayRow> days;        // the span in date order, long gaps as one row
   std::array<Totals, 24> hours{};
 };
 

@@ -35,7 +35,7 @@ cmake --preset fuzz >/dev/null
 cmake --build build-fuzz -j "$jobs" --target fuzz_harnesses
 fuzz_work=$(mktemp -d)
 trap 'rm -rf "$fuzz_work"' EXIT
-harnesses="number_parse field_reading path_interpretation finish_run"
+harnesses="number_parse field_reading path_interpretation finish_run report_reading"
 for harness in $harnesses; do
   cp -r "fuzz/corpus/$harness" "$fuzz_work/$harness"
   build-fuzz/fuzz/fuzz_$harness -max_total_time=30 -timeout=10 -artifact_prefix=build-fuzz/ \

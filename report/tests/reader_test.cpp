@@ -19,32 +19,8 @@ using testing::write_file;
 
 const std::string kRecord = "\"03-01-1990\",\"10:05\",\"10:20\",15,3,\"HN \"\r\n";
 
-struct Outcome {
-  ReadCounts counts;
-  Summary summary;
-  std::string messages;
-};
-
-// Reads bytes as one input named "data", naming at most limit skipped lines.
-Outcome read_bytes(const std::string& bytes, int limit = 5, const Filter& filter = {}) {
-  ScratchDir dir;
-  write_file(dir.file("data"), bytes);
-  Input input{"data", ::open(dir.file("data").c_str(), O_RDONLY)};
-  char* text = nullptr;
-  std::size_t size = 0;
-  Reporting reporting;
-  reporting.messages = ::open_memstream(&text, &size);
-  reporting.limit = limit;
-  Tally tally;
-  Outcome outcome;
-  EXPECT_EQ(read_input(input, filter, tally, outcome.counts, reporting), "");
-  ::close(input.fd);
-  std::fclose(reporting.messages);
-  outcome.messages.assign(text, size);
-  std::free(text);
-  outcome.summary = summarise(tally, filter, 10);
-  return outcome;
-}
+using testing::read_bytes;
+using testing::Reading;
 
 TEST(ReadInput, ReadsUpToTheEndMarkAndTakesALastLineWithoutLineEnd) {
   struct Case {
@@ -67,13 +43,14 @@ TEST(ReadInput, ReadsUpToTheEndMarkAndTakesALastLineWithoutLineEnd) {
                  "90\"",
        2, 1, 1, 15},
       {"a file that begins with the end mark is empty", "\x1a" + kRecord, 0, 0, 0, 0},
+      // The torn record is skipped, the one glued onto it read.
       {"a record cut short by a full disk, then a whole one", kRecord + "\"03-01-1990\",\"10:05\",\"10:2" + kRecord, 2,
-       1, 1, 15},
+       2, 1, 30},
       {"blank and foreign lines", "\r\n" + kRecord + "junk\r\n\r\n", 4, 1, 3, 15},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what + ": " + visible(c.bytes));
-    Outcome outcome = read_bytes(c.bytes);
+    Reading outcome = read_bytes(c.bytes);
     EXPECT_EQ(outcome.counts.lines, c.lines);
     EXPECT_EQ(outcome.counts.records, c.records);
     EXPECT_EQ(outcome.counts.skipped, c.skipped);
@@ -82,8 +59,9 @@ TEST(ReadInput, ReadsUpToTheEndMarkAndTakesALastLineWithoutLineEnd) {
 }
 
 TEST(ReadInput, LinesAcrossBlockBoundariesAndLongerThanABlock) {
-  // Records of every length around the block size, and one label longer
-  // than a block: each is read whole, whichever block its bytes fall in.
+  // Records of every length around the block size, and a line of a label
+  // longer than a block: each record is read whole, whichever block its
+  // bytes fall in, and the long line is skipped (it is over 64 KiB).
   std::string bytes;
   std::int64_t expected = 0;
   while (bytes.size() < (std::size_t{3} << 20)) {
@@ -92,20 +70,19 @@ TEST(ReadInput, LinesAcrossBlockBoundariesAndLongerThanABlock) {
   }
   std::string long_label(3 << 20, 'x');
   bytes += "\"03-02-1990\",\"10:05\",\"10:20\",7,9,\"" + long_label + "\"\r\n" + kRecord;
-  expected += 7 + 15;
-  Outcome outcome = read_bytes(bytes);
-  EXPECT_EQ(outcome.counts.skipped, 0);
+  expected += 15;
+  Reading outcome = read_bytes(bytes);
+  EXPECT_EQ(outcome.counts.skipped, 1);
   EXPECT_EQ(outcome.summary.all.minutes, expected);
-  ASSERT_FALSE(outcome.summary.callers.empty());
-  bool found = false;
-  for (const CallerRow& row : outcome.summary.callers) found = found || row.label == long_label;
-  EXPECT_TRUE(found);
+  EXPECT_EQ(outcome.counts.lines, outcome.counts.records + 1);
+  ASSERT_EQ(outcome.summary.callers.size(), 1u);
+  EXPECT_EQ(outcome.summary.callers[0].label, "HN ");
 }
 
 TEST(ReadInput, NamesTheFirstSkippedLinesWithTheirNumbers) {
   std::string bytes = kRecord + "junk\r\n" + kRecord + "\"03-01-1990\",\"10:05\",\"10:20\",15,x,\"A\"\r\n";
   for (int i = 0; i < 5; ++i) bytes += "more junk\r\n";
-  Outcome outcome = read_bytes(bytes, 3);
+  Reading outcome = read_bytes(bytes, {.limit = 3});
   EXPECT_EQ(outcome.counts.lines, 9);
   EXPECT_EQ(outcome.counts.skipped, 7);
   EXPECT_EQ(outcome.messages,
@@ -117,7 +94,7 @@ TEST(ReadInput, NamesTheFirstSkippedLinesWithTheirNumbers) {
 TEST(ReadInput, FilteredRecordsAreReadButNotCounted) {
   Filter filter;
   filter.doors = {4};
-  Outcome outcome = read_bytes(kRecord + "\"03-02-1990\",\"11:00\",\"11:30\",30,4,\"AB\"\r\n", 5, filter);
+  Reading outcome = read_bytes(kRecord + "\"03-02-1990\",\"11:00\",\"11:30\",30,4,\"AB\"\r\n", {.filter = filter});
   EXPECT_EQ(outcome.counts.records, 2);
   EXPECT_EQ(outcome.summary.all.visits, 1);
   EXPECT_EQ(outcome.summary.all.minutes, 30);

@@ -20,6 +20,12 @@ struct GoodLine {
   std::string label;
 };
 
+// parse_record on a copy of line, which it may change.
+const char* parse(std::string line, Record& record, std::string& bytes) {
+  bytes = std::move(line);
+  return parse_record(bytes.data(), bytes.size(), record);
+}
+
 TEST(ParseRecord, ReadsBackWhatVeskarWrites) {
   const std::vector<GoodLine> cases = {
       {"\"03-01-1990\",\"10:05\",\"10:20\",15,3,\"HN \"\r", "1990-03-01", 10, 15, 3, "HN "},
@@ -47,15 +53,13 @@ TEST(ParseRecord, ReadsBackWhatVeskarWrites) {
   for (const GoodLine& c : cases) {
     SCOPED_TRACE(visible(c.line));
     Record record;
-    DateMemo memo;
-    for (DateMemo* with : {static_cast<DateMemo*>(nullptr), &memo, &memo}) {  // the memo's second use too
-      ASSERT_EQ(parse_record(c.line, record, with), nullptr);
-      EXPECT_EQ(iso_date_text(record.day), c.date);
-      EXPECT_EQ(record.start_hour, c.start_hour);
-      EXPECT_EQ(record.minutes, c.minutes);
-      EXPECT_EQ(record.door, c.door);
-      EXPECT_EQ(record.label, c.label);
-    }
+    std::string bytes;
+    ASSERT_EQ(parse(c.line, record, bytes), nullptr);
+    EXPECT_EQ(iso_date_text(record.day), c.date);
+    EXPECT_EQ(record.start_hour, c.start_hour);
+    EXPECT_EQ(record.minutes, c.minutes);
+    EXPECT_EQ(record.door, c.door);
+    EXPECT_EQ(record.label, c.label);
   }
 }
 
@@ -100,20 +104,86 @@ TEST(ParseRecord, NamesWhatIsWrongWithALineThatIsNotARecord) {
   for (const Case& c : cases) {
     SCOPED_TRACE(visible(c.line));
     Record record;
-    const char* reason = parse_record(c.line, record);
+    std::string bytes;
+    const char* reason = parse(c.line, record, bytes);
     ASSERT_NE(reason, nullptr);
     EXPECT_NE(std::string(reason).find(c.reason_part), std::string::npos) << reason;
   }
 }
 
-TEST(ParseRecord, DateMemoDoesNotCarryADateOver) {
-  DateMemo memo;
+std::string fields(const Record& record) {
+  return iso_date_text(record.day) + " " + std::to_string(record.start_hour) + " " + std::to_string(record.minutes) +
+         " " + std::to_string(record.door) + " [" + std::string(record.label) + "]";
+}
+
+TEST(ParseRecord, ReadsTheSameRecordsSavedAgainByASpreadsheet) {
+  struct Case {
+    std::string veskar;   // as veskar writes it
+    std::string resaved;  // as a spreadsheet writes it back
+  };
+  const std::string head = "\"03-01-1990\",\"10:05\",\"10:20\",";
+  const std::vector<Case> cases = {
+      {head + "15,3,\"HN \"", "03-01-1990,10:05,10:20,15,3,HN "},                          // quoted where needed
+      {head + "15,3,\"HN \"", head + "\"15\",\"3\",\"HN \""},                               // every field quoted
+      {head + "15,-7,\"HN \"", "03-01-1990,10:05,10:20,\"15\",\"-7\",HN \r"},
+      {head + "55,5,\"ITH, JOH\"", "03-01-1990,10:05,10:20,55,5,\"ITH, JOH\""},
+      {head + "20,2,\"\"CD\"", "03-01-1990,10:05,10:20,20,2,\"\"\"CD\""},                  // a quote, doubled
+      {head + "20,2,\"\"CD\"", head + "20,2,\"\"\"CD\""},
+      {head + "20,2,\"a\",\"b\"", "03-01-1990,10:05,10:20,20,2,\"a\"\",\"\"b\""},
+      {head + "0,5,\"\"", "03-01-1990,10:05,10:20,0,5,"},                                  // no label
+      {head + "0,5,\"" + std::string(40, 'L') + "\"", "03-01-1990,10:05,10:20,0,5," + std::string(40, 'L')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(visible(c.resaved));
+    Record original, resaved;
+    std::string bytes, more_bytes;
+    ASSERT_EQ(parse(c.veskar, original, bytes), nullptr);
+    ASSERT_EQ(parse(c.resaved, resaved, more_bytes), nullptr);
+    EXPECT_EQ(fields(resaved), fields(original));
+  }
+}
+
+TEST(ParseRecord, QuotingThatNoSpreadsheetWritesIsNoRecord) {
+  const std::vector<std::string> lines = {
+      "03-01-1990,10:05,10:20,15,3,HN\"X",         // a quote in a bare field
+      "03-01-1990,10:05,10:20,15,3,\"A\"B\"",      // a lone quote in a quoted one
+      "03-01-1990,10:05,10:20,15,3,\"AB",          // no closing quote
+      "\"03-01-1990\",\"10:05\",\"10:20\",15,3,HN",  // the date in quotes, the label not
+  };
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(visible(line));
+    Record record;
+    std::string bytes;
+    const char* reason = parse(line, record, bytes);
+    ASSERT_NE(reason, nullptr);
+    EXPECT_NE(std::string(reason).find("caller label"), std::string::npos) << reason;
+  }
+}
+
+TEST(ParseRecord, ALabelHoldsNoZeroByteEndMarkOrNextRecord) {
+  const std::string head = "\"03-01-1990\",\"10:05\",\"10:20\",15,3,\"";
+  const std::string next = "\"03-02-1990\",\"11:00\",\"11:30\",30,4,\"AB\"";
+  for (const std::string& line : {head + std::string("H\0N\""), head + "H\x1aN\"", head + "HN" + next,
+                                  head.substr(0, head.size() - 1) + next}) {
+    SCOPED_TRACE(visible(line));
+    Record record;
+    std::string bytes;
+    EXPECT_NE(parse(line, record, bytes), nullptr);
+  }
+  EXPECT_TRUE(record_opening(next.data(), next.size()));
+  EXPECT_FALSE(record_opening(next.data(), 28));
+  EXPECT_TRUE(usage_log_line("03-01-1990  10:05  10:20  15  3                          HN \r"));
+  EXPECT_FALSE(usage_log_line(next));
+}
+
+TEST(ParseRecord, EachRecordHasItsOwnDate) {
   Record record;
-  ASSERT_EQ(parse_record("\"03-01-1990\",\"10:05\",\"10:20\",15,3,\"A\"", record, &memo), nullptr);
-  ASSERT_EQ(parse_record("\"03-02-1990\",\"10:05\",\"10:20\",15,3,\"A\"", record, &memo), nullptr);
+  std::string bytes;
+  ASSERT_EQ(parse("\"03-01-1990\",\"10:05\",\"10:20\",15,3,\"A\"", record, bytes), nullptr);
+  ASSERT_EQ(parse("\"03-02-1990\",\"10:05\",\"10:20\",15,3,\"A\"", record, bytes), nullptr);
   EXPECT_EQ(iso_date_text(record.day), "1990-03-02");
-  EXPECT_NE(parse_record("\"02-30-1990\",\"10:05\",\"10:20\",15,3,\"A\"", record, &memo), nullptr);
-  ASSERT_EQ(parse_record("\"03-02-1990\",\"10:05\",\"10:20\",15,3,\"A\"", record, &memo), nullptr);
+  EXPECT_NE(parse("\"02-30-1990\",\"10:05\",\"10:20\",15,3,\"A\"", record, bytes), nullptr);
+  ASSERT_EQ(parse("\"03-02-1990\",\"10:05\",\"10:20\",15,3,\"A\"", record, bytes), nullptr);
   EXPECT_EQ(iso_date_text(record.day), "1990-03-02");
 }
 

@@ -1,15 +1,20 @@
 // Helpers of the veskar-report tests: runs of the built veskar-report with
-// standard input, output and error redirected, and a usage data file that
-// the built veskar wrote itself under a frozen clock.
+// standard input, output and error redirected, bytes read as an input, and
+// a usage data file that the built veskar wrote itself under a frozen clock.
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "report/reader.h"
 #include "tests/support.h"
 
 namespace veskar::report::testing {
@@ -25,10 +30,68 @@ struct ReportRun {
   std::string err;  // standard error
 };
 
+// How a run is set up besides its arguments and environment.
+struct RunSetup {
+  std::string stdin_path = "/dev/null";
+  std::string out_path;            // standard output to this file, when given
+  const std::string* piped = nullptr;  // standard input from a pipe that these bytes are written into
+  std::size_t address_space = 0;   // a limit of address space (bytes), when given
+};
+
 // Runs veskar-report with args and env ("NAME=value"); standard input from
 // stdin_path, standard output to out_path when one is given.
 inline ReportRun run_report(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-                            const std::string& stdin_path = "/dev/null", const std::string& out_path = "") {
+                            const std::string& stdin_path = "/dev/null", const std::string& out_path = "");
+
+inline ReportRun run_report_with(const std::vector<std::string>& args, const RunSetup& setup) {
+  ScratchDir capture;
+  std::string out_file = setup.out_path.empty() ? capture.file("out") : setup.out_path, err_file = capture.file("err");
+  int pipe_ends[2] = {-1, -1};
+  if (setup.piped != nullptr && ::pipe(pipe_ends) != 0) return ReportRun{};
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (setup.address_space > 0) {
+      struct rlimit limit = {setup.address_space, setup.address_space};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
+    std::vector<std::string> argv = {VESKAR_REPORT_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> arg_pointers;
+    for (const std::string& a : argv) arg_pointers.push_back(const_cast<char*>(a.c_str()));
+    arg_pointers.push_back(nullptr);
+    char* no_env[] = {nullptr};
+    int in = setup.piped != nullptr ? pipe_ends[0] : ::open(setup.stdin_path.c_str(), O_RDONLY);
+    int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) ::_exit(127);
+    if (setup.piped != nullptr) ::close(pipe_ends[1]);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::execve(arg_pointers[0], arg_pointers.data(), no_env);
+    ::_exit(127);
+  }
+  if (setup.piped != nullptr) {
+    ::signal(SIGPIPE, SIG_IGN);  // a run that stops reading early ends the write, not the test
+    ::close(pipe_ends[0]);
+    for (std::size_t done = 0; done < setup.piped->size();) {
+      ssize_t put = ::write(pipe_ends[1], setup.piped->data() + done, setup.piped->size() - done);
+      if (put <= 0) break;
+      done += static_cast<std::size_t>(put);
+    }
+    ::close(pipe_ends[1]);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ReportRun run;
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  if (setup.out_path.empty()) run.out = read_file(out_file);
+  run.err = read_file(err_file);
+  return run;
+}
+
+inline ReportRun run_report(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                            const std::string& stdin_path, const std::string& out_path) {
   ScratchDir capture;
   std::string out_file = out_path.empty() ? capture.file("out") : out_path, err_file = capture.file("err");
   pid_t child = ::fork();
@@ -57,6 +120,58 @@ inline ReportRun run_report(const std::vector<std::string>& args, const std::vec
   if (out_path.empty()) run.out = read_file(out_file);
   run.err = read_file(err_file);
   return run;
+}
+
+// How bytes are read as one input named "data".
+struct ReadSetup {
+  int workers = 1;  // and as many partitions
+  std::size_t block_size = kBlockSize;
+  bool piped = false;  // from a pipe, else from a file
+  int limit = 5;       // skipped lines named
+  Filter filter{};
+  std::size_t top = 10;  // callers in the summary
+};
+
+// What reading them gives.
+struct Reading {
+  ReadCounts counts;
+  Summary summary;
+  std::string messages;
+  std::string trouble;  // what read_input gave back
+};
+
+inline Reading read_bytes(const std::string& bytes, const ReadSetup& setup = {}) {
+  ScratchDir dir;
+  write_file(dir.file("data"), bytes);
+  int ends[2] = {-1, -1};
+  std::thread writer;
+  if (setup.piped && ::pipe(ends) == 0) {
+    writer = std::thread([&] {
+      for (std::size_t done = 0; done < bytes.size();) {
+        ssize_t put = ::write(ends[1], bytes.data() + done, bytes.size() - done);
+        if (put <= 0) break;
+        done += static_cast<std::size_t>(put);
+      }
+      ::close(ends[1]);
+    });
+  }
+  Input input{"data", setup.piped ? ends[0] : ::open(dir.file("data").c_str(), O_RDONLY)};
+  Tally tally;
+  tally.partitions = std::vector<Partition>(static_cast<std::size_t>(setup.workers));
+  char* text = nullptr;
+  std::size_t size = 0;
+  Reporting reporting;
+  reporting.messages = ::open_memstream(&text, &size);
+  reporting.limit = setup.limit;
+  Reading reading;
+  reading.trouble = read_input(input, setup.filter, tally, reading.counts, reporting, setup.workers, setup.block_size);
+  if (writer.joinable()) writer.join();
+  ::close(input.fd);
+  std::fclose(reporting.messages);
+  reading.messages.assign(text, size);
+  std::free(text);
+  reading.summary = summarise(tally, setup.filter, setup.top);
+  return reading;
 }
 
 // One door visit as the host runs it: the information file, veskar with an

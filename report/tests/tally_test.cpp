@@ -41,12 +41,28 @@ std::string callers_of(const Summary& summary) {
   return out;
 }
 
-// mm-dd:visits/minutes.
+// mm-dd:visits/minutes, and a long gap as mm-dd+days.
 std::string days_of(const Summary& summary) {
   std::string out;
-  for (const DayRow& row : summary.days)
-    add_item(out, file_date_text(row.day).substr(0, 5) + ":" + totals_text(row.totals));
+  for (const DayRow& row : summary.days) {
+    std::string item = file_date_text(row.day).substr(0, 5);
+    item += row.days > 1 ? '+' : ':';
+    item += row.days > 1 ? std::to_string(row.days) : totals_text(row.totals);
+    add_item(out, item);
+  }
   return out;
+}
+
+// Counts records into tally, each in its partition as the reader puts it.
+void add_records(Tally& tally, const std::vector<Record>& records, const Filter& filter = {}) {
+  std::vector<Batch> batches(tally.partitions.size());
+  for (const Record& record : records) {
+    if (!passes(filter, record)) continue;
+    std::uint32_t hash = label_hash(record.label);
+    add_visit(batches[partition_of(hash, batches.size())], record, hash);
+  }
+  for (std::size_t part = 0; part < batches.size(); ++part)
+    tally_visits(tally.partitions[part], tally.wanted, batches[part]);
 }
 
 Filter dates(const char* since, const char* until) {
@@ -62,11 +78,18 @@ Filter doors(std::vector<std::int16_t> numbers) {
   return filter;
 }
 
+// The summary of records counted in one partition and in three, which must
+// be the same.
 Summary tally_all(const std::vector<Record>& records, const Filter& filter, std::size_t top) {
-  Tally tally;
-  for (const Record& record : records)
-    if (passes(filter, record)) add_record(tally, record);
-  return summarise(tally, filter, top);
+  Tally one, three;
+  three.partitions = std::vector<Partition>(3);
+  add_records(one, records, filter);
+  add_records(three, records, filter);
+  Summary summary = summarise(one, filter, top), merged = summarise(three, filter, top);
+  EXPECT_EQ(doors_of(merged), doors_of(summary));
+  EXPECT_EQ(callers_of(merged), callers_of(summary));
+  EXPECT_EQ(days_of(merged), days_of(summary));
+  return summary;
 }
 
 struct Case {
@@ -120,6 +143,20 @@ TEST(Tally, TotalsInReportOrder) {
        "1:3/13",
        "x:2/12@1 y:1/1@1",
        "02-27:2/8 02-28:0/0 02-29:0/0 03-01:1/5"},
+      {"days: a gap of more than a week is one row, one of a week is seven",
+       {visit("03-01-1992", 1, 5, 1, "x"), visit("03-09-1992", 1, 7, 1, "x"), visit("03-18-1992", 1, 1, 1, "y")},
+       {},
+       10,
+       "1:3/13",
+       "x:2/12@1 y:1/1@1",
+       "03-01:1/5 03-02:0/0 03-03:0/0 03-04:0/0 03-05:0/0 03-06:0/0 03-07:0/0 03-08:0/0 03-09:1/7 03-10+8 03-18:1/1"},
+      {"days: from year 0 to year 9999, two rows and a gap",
+       {visit("01-01-0000", 1, 5, 1, "x"), visit("12-31-9999", 1, 7, 1, "x")},
+       {},
+       10,
+       "1:2/12",
+       "x:2/12@1",
+       "01-01:1/5 01-02+3652423 12-31:1/7"},
       {"the filter's dates are inclusive and make the span",
        {visit("02-28-1990", 1, 1, 1, "x"), visit("03-01-1990", 1, 2, 1, "x"), visit("03-03-1990", 1, 4, 1, "x"),
         visit("03-04-1990", 1, 8, 1, "x")},
@@ -176,9 +213,9 @@ TEST(Tally, TotalsInReportOrder) {
 
 TEST(Tally, HoursCountStartsAndCallersCountsAllDistinctLabels) {
   Tally tally;
-  for (const Record& record : {visit("03-01-1990", 0, 5, 1, "a"), visit("03-01-1990", 23, 7, 1, "b"),
-                               visit("03-02-1990", 23, 1, 2, "c"), visit("03-02-1990", 9, 0, 2, "a")})
-    add_record(tally, record);
+  tally.partitions = std::vector<Partition>(2);
+  add_records(tally, {visit("03-01-1990", 0, 5, 1, "a"), visit("03-01-1990", 23, 7, 1, "b"),
+                      visit("03-02-1990", 23, 1, 2, "c"), visit("03-02-1990", 9, 0, 2, "a")});
   Summary summary = summarise(tally, Filter{}, 2);
   EXPECT_EQ(summary.all.visits, 4);
   EXPECT_EQ(summary.all.minutes, 13);
@@ -198,10 +235,12 @@ TEST(Tally, HoursCountStartsAndCallersCountsAllDistinctLabels) {
 TEST(Tally, KeepsOnlyTheTotalsWanted) {
   Tally tally;
   tally.wanted = Wanted{true, false, false, false};
-  add_record(tally, visit("03-01-1990", 10, 5, 3, "a"));
-  EXPECT_TRUE(tally.callers.empty());
-  EXPECT_TRUE(tally.days.empty());
-  EXPECT_EQ(tally.hours[10].visits, 0);
+  add_records(tally, {visit("03-01-1990", 10, 5, 3, "a")});
+  const Partition& part = tally.partitions[0];
+  EXPECT_TRUE(part.callers.callers.empty());
+  EXPECT_EQ(part.days.used, 0u);
+  EXPECT_EQ(part.caller_doors.used, 0u);
+  EXPECT_EQ(part.hours[10].visits, 0);
   Summary summary = summarise(tally, Filter{}, 10);
   EXPECT_EQ(doors_of(summary), "3:1/5");
   EXPECT_TRUE(summary.days.empty());
