@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "platform/posix_platform.h"
+#include "report/board_tally.h"
+#include "report/names.h"
 #include "report/output_file.h"
 #include "report/reader.h"
 #include "report/render.h"
@@ -45,7 +47,8 @@ const char kUsage[] =
     "found as veskar finds it. A FILE of - is standard input.\n"
     "\n"
     "  -r, --report=LIST    the reports to show, comma-separated: doors, callers,\n"
-    "                       days, hours (default: all four)\n"
+    "                       days, hours (the default: those four), nodes (per\n"
+    "                       input directory), busy (starts by weekday and hour)\n"
     "  -f, --format=FORM    text (default), csv or json\n"
     "  -b, --bulletin=FILE  write a bulletin of the top doors and callers for the\n"
     "                       host to show its callers to FILE (- for standard\n"
@@ -60,6 +63,12 @@ const char kUsage[] =
     "  -j, --jobs=N         read with N workers (default: one per processor that\n"
     "                       the program may use; 1 for no threads)\n"
     "  -q, --quiet          say nothing about the lines that are not records\n"
+    "      --lengths        add the median and the longest visit to the doors and\n"
+    "                       callers reports\n"
+    "      --period=PERIOD  the days report by day (the default), week or month\n"
+    "      --door-names=FILE  the doors' names, a line each: NUMBER NAME or\n"
+    "                       NUMBER,NAME (default: doors.txt beside the first FILE,\n"
+    "                       if there is one)\n"
     "      --bars=STYLE     bar charts of block characters (blocks), of # (hash),\n"
     "                       or blocks when standard output is a UTF-8 terminal\n"
     "                       (auto, the default)\n"
@@ -82,10 +91,13 @@ struct Options {
   std::size_t top = 10;
   Filter filter;
   Encoding encoding = Encoding::automatic;
+  bool lengths = false;
+  Period period = Period::day;
+  std::string door_names;  // empty: doors.txt beside the first input, if there is one
   std::vector<std::string> files;
   // The names (long or short, as given) of the options given whose effect
   // depends on the form, empty for those not given.
-  std::string format_given, report_given, bars_given, top_given;
+  std::string format_given, report_given, bars_given, top_given, lengths_given, period_given;
   int jobs = 0;  // 0: one per processor available
   bool quiet = false;
 };
@@ -133,20 +145,26 @@ std::vector<std::string> list_items(const std::string& list) {
   }
 }
 
+// The number of value (without regard to case) among names, or a usage
+// error: "unknown format 'xml' (text, csv or json)".
+int choice(const char* value, const std::vector<const char*>& names, const char* what) {
+  std::string given = lower(value), list;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (given == names[i]) return static_cast<int>(i);
+    list += std::string(i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  }
+  usage_error(std::string("unknown ") + what + " '" + value + "' (" + list + ")");
+}
+
 Wanted report_list(const std::string& list) {
   Wanted wanted{false, false, false, false};
+  const char* const names[] = {"doors", "callers", "nodes", "days", "hours", "busy"};
+  bool* const shown[] = {&wanted.doors, &wanted.callers, &wanted.nodes, &wanted.days, &wanted.hours, &wanted.busy};
   for (const std::string& name : list_items(lower(list.c_str()))) {
-    if (name == "doors" || name == "door") {
-      wanted.doors = true;
-    } else if (name == "callers" || name == "caller") {
-      wanted.callers = true;
-    } else if (name == "days" || name == "day") {
-      wanted.days = true;
-    } else if (name == "hours" || name == "hour") {
-      wanted.hours = true;
-    } else {
-      usage_error("unknown report '" + name + "' (doors, callers, days or hours)");
-    }
+    std::size_t i = 0;
+    while (i < std::size(names) && name != names[i] && name + "s" != names[i]) ++i;  // a name or its singular
+    if (i == std::size(names)) usage_error("unknown report '" + name + "' (doors, callers, nodes, days, hours or busy)");
+    *shown[i] = true;
   }
   return wanted;
 }
@@ -185,7 +203,7 @@ Wanted report_list(const std::string& list) {
 }
 
 Options parse_options(int argc, char** argv) {
-  enum { kBarsOption = 1000, kEncodingOption };
+  enum { kBarsOption = 1000, kEncodingOption, kLengthsOption, kPeriodOption, kDoorNamesOption };
   static const struct option kLong[] = {{"report", required_argument, nullptr, 'r'},
                                         {"format", required_argument, nullptr, 'f'},
                                         {"bulletin", required_argument, nullptr, 'b'},
@@ -197,6 +215,9 @@ Options parse_options(int argc, char** argv) {
                                         {"encoding", required_argument, nullptr, kEncodingOption},
                                         {"jobs", required_argument, nullptr, 'j'},
                                         {"quiet", no_argument, nullptr, 'q'},
+                                        {"lengths", no_argument, nullptr, kLengthsOption},
+                                        {"period", required_argument, nullptr, kPeriodOption},
+                                        {"door-names", required_argument, nullptr, kDoorNamesOption},
                                         {"help", no_argument, nullptr, 'h'},
                                         {"version", no_argument, nullptr, 'V'},
                                         {nullptr, 0, nullptr, 0}};
@@ -214,20 +235,10 @@ Options parse_options(int argc, char** argv) {
         options.wanted = report_list(optarg);
         options.report_given = typed;
         break;
-      case 'f': {
-        std::string form = lower(optarg);
-        if (form == "text") {
-          options.form = Options::Form::text;
-        } else if (form == "csv") {
-          options.form = Options::Form::csv;
-        } else if (form == "json") {
-          options.form = Options::Form::json;
-        } else {
-          usage_error(std::string("unknown format '") + optarg + "' (text, csv or json)");
-        }
+      case 'f':
+        options.form = static_cast<Options::Form>(choice(optarg, {"text", "csv", "json"}, "format"));
         options.format_given = typed;
         break;
-      }
       case 'b':
         if (*optarg == '\0') usage_error("the bulletin needs a file name");
         options.bulletin = optarg;
@@ -245,35 +256,25 @@ Options parse_options(int argc, char** argv) {
         break;
       case 'j': options.jobs = static_cast<int>(whole_number(optarg, 1, 1024, "--jobs")); break;
       case 'q': options.quiet = true; break;
-      case kBarsOption: {
-        std::string style = lower(optarg);
-        if (style == "auto") {
-          options.bars = Options::BarChoice::automatic;
-        } else if (style == "blocks") {
-          options.bars = Options::BarChoice::blocks;
-        } else if (style == "hash") {
-          options.bars = Options::BarChoice::hash;
-        } else {
-          usage_error(std::string("unknown bar style '") + optarg + "' (auto, blocks or hash)");
-        }
+      case kBarsOption:
+        options.bars = static_cast<Options::BarChoice>(choice(optarg, {"auto", "blocks", "hash"}, "bar style"));
         options.bars_given = typed;
         break;
-      }
-      case kEncodingOption: {
-        std::string name = lower(optarg);
-        if (name == "auto") {
-          options.encoding = Encoding::automatic;
-        } else if (name == "cp437") {
-          options.encoding = Encoding::cp437;
-        } else if (name == "latin1") {
-          options.encoding = Encoding::latin1;
-        } else if (name == "utf8") {
-          options.encoding = Encoding::utf8;
-        } else {
-          usage_error(std::string("unknown encoding '") + optarg + "' (auto, cp437, latin1 or utf8)");
-        }
+      case kEncodingOption:
+        options.encoding = static_cast<Encoding>(choice(optarg, {"auto", "cp437", "latin1", "utf8"}, "encoding"));
         break;
-      }
+      case kLengthsOption:
+        options.lengths = true;
+        options.lengths_given = typed;
+        break;
+      case kPeriodOption:
+        options.period = static_cast<Period>(choice(optarg, {"day", "week", "month"}, "period"));
+        options.period_given = typed;
+        break;
+      case kDoorNamesOption:
+        if (*optarg == '\0') usage_error("--door-names needs a file name");
+        options.door_names = optarg;
+        break;
       case 'h': std::fputs(kUsage, stdout); std::exit(std::fflush(stdout) == 0 ? kAllRead : kTrouble);
       case 'V':
         std::printf("veskar-report %s\n", VESKAR_VERSION);
@@ -292,10 +293,17 @@ Options parse_options(int argc, char** argv) {
     unused(options.format_given, "with --bulletin");
     unused(options.report_given, "with --bulletin (it shows the top doors and callers)");
     unused(options.bars_given, "with --bulletin (its bars are #)");
+    unused(options.lengths_given, "with --bulletin");
+    unused(options.period_given, "with --bulletin");
   } else {
     if (options.form != Options::Form::text) unused(options.bars_given, "with --format csv or json");
     if (!options.wanted.callers) unused(options.top_given, "without the callers report");
+    if (!options.wanted.doors && !options.wanted.callers)
+      unused(options.lengths_given, "without the doors or callers report");
+    if (!options.wanted.days) unused(options.period_given, "without the days report");
   }
+  options.wanted.lengths = options.lengths;
+  options.wanted.period = options.period;
   return options;
 }
 
@@ -391,17 +399,47 @@ bool open_inputs(const Options& options, std::vector<std::string>& files, std::v
   return true;
 }
 
+// The door names of --door-names, or of doors.txt beside the first input;
+// false, having said why, when they cannot be read.
+bool read_names(const Options& options, Report& report) {
+  bool beside = options.door_names.empty();
+  std::string path = beside ? door_names_beside(options.files.front()) : options.door_names;
+  if (path.empty()) return true;
+  std::string trouble = read_door_names(path, report.door_names, beside);
+  if (trouble.empty()) return true;
+  complain("cannot read the door names " + path + ": " + trouble);
+  return false;
+}
+
+// The number of each input's node in tally.node_names, the same for inputs
+// of one node.
+std::vector<std::uint32_t> node_numbers(const std::vector<std::string>& files, Tally& tally) {
+  std::vector<std::uint32_t> numbers;
+  for (const std::string& file : files) {
+    std::string node = node_of(file);
+    auto at = std::find(tally.node_names.begin(), tally.node_names.end(), node);
+    numbers.push_back(static_cast<std::uint32_t>(at - tally.node_names.begin()));
+    if (at == tally.node_names.end()) tally.node_names.push_back(node);
+  }
+  return numbers;
+}
+
 // Reads every input into report; false, having said why, when one cannot
 // be read.
 bool read_inputs(const Options& options, const std::vector<Input>& inputs, Report& report) {
   int jobs = options.jobs > 0 ? options.jobs : processors();
   Tally tally;
-  tally.wanted = options.bulletin.empty() ? options.wanted : Wanted{true, true, false, false};
+  report.wanted = options.bulletin.empty() ? options.wanted : Wanted{true, true, false, false};
+  tally.wanted = report.wanted;
+  tally.wanted.callers |= tally.wanted.nodes;  // the callers of each node are told apart by their numbers
   tally.partitions = std::vector<Partition>(static_cast<std::size_t>(jobs));
+  std::vector<std::uint32_t> nodes = node_numbers(options.files, tally);
   Reporting reporting;
   reporting.messages = options.quiet ? nullptr : stderr;
   reporting.progress = ::isatty(2) != 0;
-  for (const Input& input : inputs) {
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const Input& input = inputs[i];
+    set_node(tally, nodes[i]);
     std::string trouble = read_input(input, options.filter, tally, report.counts, reporting, jobs);
     if (!trouble.empty()) {
       complain("cannot read " + input.name + ": " + trouble);
@@ -409,7 +447,6 @@ bool read_inputs(const Options& options, const std::vector<Input>& inputs, Repor
     }
     if (input.fd != 0) ::close(input.fd);
   }
-  report.wanted = tally.wanted;
   report.filter = options.filter;
   report.top = options.top;
   report.encoding = options.encoding;
@@ -461,8 +498,8 @@ int run(int argc, char** argv) {
   try {
     std::vector<Input> inputs;
     Report report;
-    if (!open_inputs(options, options.files, inputs) || !read_inputs(options, inputs, report) ||
-        !write_report(options, report))
+    if (!open_inputs(options, options.files, inputs) || !read_names(options, report) ||
+        !read_inputs(options, inputs, report) || !write_report(options, report))
       return kTrouble;
     return report.counts.skipped > 0 || report.counts.unread > 0 ? kSomeSkipped : kAllRead;
   } catch (const std::bad_alloc&) {

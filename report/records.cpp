@@ -188,6 +188,7 @@ const char* parse_record(char* bytes, std::size_t size, Record& record) {
   if (!label_field(bytes, size, at, quoted, label)) return "the caller label is not a quoted text ending the line";
   record.day = *day;
   record.start_hour = hour;
+  record.overnight = std::memcmp(finish, start, 5) < 0;
   record.minutes = minutes;
   record.door = door;
   record.label = label;

@@ -39,6 +39,7 @@ const char* weekday_name(int days);    // "Sun" to "Sat"
 struct Record {
   int day = 0;
   int start_hour = 0;  // 0 to 23; a start time of 24:00 counts as hour 23
+  bool overnight = false;  // the finish time is before the start time: the visit began the day before
   std::int16_t minutes = 0;
   std::int16_t door = 0;
   std::string_view label;

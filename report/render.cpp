@@ -1,146 +1,18 @@
-// The forms of the report.
+// The text form of the report and the bulletin.
 #include "report/render.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "report/heat_map.h"
 #include "report/labels.h"
+#include "report/periods.h"
+#include "report/table.h"
 
 namespace veskar::report {
 
 namespace {
-
-std::string number(std::int64_t value) { return std::to_string(value); }
-
-std::string decimals(double value, int places) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", places, value);
-  return text;
-}
-
-double average(const Totals& totals) {
-  return totals.visits == 0 ? 0.0 : static_cast<double>(totals.minutes) / static_cast<double>(totals.visits);
-}
-
-double share(const Totals& part, const Totals& all) {
-  return all.minutes == 0 ? 0.0 : 100.0 * static_cast<double>(part.minutes) / static_cast<double>(all.minutes);
-}
-
-std::string pad_left(const std::string& text, std::size_t width) {
-  std::size_t columns = text_columns(text);
-  return columns >= width ? text : std::string(width - columns, ' ') + text;
-}
-
-std::string pad_right(const std::string& text, std::size_t width) {
-  std::size_t columns = text_columns(text);
-  return columns >= width ? text : text + std::string(width - columns, ' ');
-}
-
-void trim_right(std::string& line) {
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-}
-
-// A bar of up to width columns for value against the largest value; a value
-// above zero always shows.
-std::string bar(std::int64_t value, std::int64_t largest, int width, Bars bars) {
-  if (value <= 0 || largest <= 0) return std::string();
-  std::int64_t steps = bars == Bars::blocks ? 8 : 1;
-  std::int64_t scale = width * steps;
-  std::int64_t units = (2 * value * scale + largest) / (2 * largest);
-  units = std::max<std::int64_t>(units, 1);
-  std::string out;
-  if (bars == Bars::hash) return std::string(static_cast<std::size_t>(units), '#');
-  static const char* const kParts[] = {"", "\u258f", "\u258e", "\u258d", "\u258c", "\u258b", "\u258a", "\u2589"};
-  for (std::int64_t i = 0; i < units / 8; ++i) out += "\u2588";
-  out += kParts[units % 8];
-  return out;
-}
-
-// Columns of a text label cell: the label in quotes, at most this wide
-// when the line has room.
-constexpr std::size_t kLabelColumns = 32;
-
-// An aligned table: a header row and rows of cells, each column right- or
-// left-aligned, two blanks between columns, and an optional bar after the
-// last column. A table may have one column of caller labels in quotes
-// (label_column, the first): when a line would be wider than it may be,
-// the bars shrink first, down to nothing, and then the labels are cut.
-struct Table {
-  std::vector<std::string> headers;
-  std::vector<bool> right;
-  std::vector<std::vector<std::string>> rows;  // without the label column's cells
-  std::vector<std::int64_t> bar_values;        // one per row when the table has bars
-  bool label_column = false;
-  std::vector<std::u32string> labels;  // one per row when the table has a label column
-
-  Table(std::vector<std::string> header_cells, std::vector<bool> right_aligned, bool with_labels = false)
-      : headers(std::move(header_cells)), right(std::move(right_aligned)), label_column(with_labels) {}
-
-  std::vector<std::size_t> widths() const {
-    std::vector<std::size_t> width(headers.size());
-    for (std::size_t c = 0; c < headers.size(); ++c) width[c] = text_columns(headers[c]);
-    std::size_t first = label_column ? 1 : 0;
-    for (const auto& row : rows)
-      for (std::size_t c = 0; c < row.size(); ++c) width[first + c] = std::max(width[first + c], text_columns(row[c]));
-    if (label_column) {
-      std::size_t widest = 0;
-      for (const std::u32string& label : labels) {
-        std::size_t columns = 2;
-        for (char32_t ch : label) columns += static_cast<std::size_t>(character_columns(ch));
-        widest = std::max(widest, columns);
-      }
-      width[0] = std::max(width[0], std::min(widest, kLabelColumns));
-    }
-    return width;
-  }
-
-  std::string line(const std::vector<std::string>& cells, const std::vector<std::size_t>& width,
-                   const std::string& indent) const {
-    std::string out = indent;
-    for (std::size_t c = 0; c < cells.size(); ++c) {
-      if (c > 0) out += "  ";
-      out += right[c] ? pad_left(cells[c], width[c]) : pad_right(cells[c], width[c]);
-    }
-    return out;
-  }
-
-  // The lines of the table, each without its line end, at most max_columns
-  // wide as long as the cells fit.
-  std::vector<std::string> lines(const std::string& indent, std::size_t max_columns, Bars bars) const {
-    std::vector<std::size_t> width = widths();
-    std::size_t used = indent.size();
-    for (std::size_t c = 0; c < width.size(); ++c) used += width[c] + (c > 0 ? 2 : 0);
-    if (label_column && used > max_columns) {
-      // A quote, at least one character or the cut mark, a quote.
-      std::size_t narrowest = std::max<std::size_t>(text_columns(headers[0]), 3);
-      std::size_t cut = std::min(used - max_columns, width[0] - std::min(width[0], narrowest));
-      width[0] -= cut;
-      used -= cut;
-    }
-    int bar_width = static_cast<int>(std::min<std::size_t>(max_columns > used + 2 ? max_columns - used - 2 : 0, 40));
-    std::int64_t largest = 0;
-    for (std::int64_t v : bar_values) largest = std::max(largest, v);
-    std::vector<std::string> out;
-    std::string head = line(headers, width, indent);
-    trim_right(head);
-    out.push_back(head);
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      std::vector<std::string> cells;
-      if (label_column) {
-        cells.emplace_back("\"");
-        cells.back() += utf8_within(labels[r], width[0] - 2);
-        cells.back() += '"';
-      }
-      cells.insert(cells.end(), rows[r].begin(), rows[r].end());
-      std::string text = line(cells, width, indent);
-      if (!bar_values.empty() && bar_width > 0) text += "  " + bar(bar_values[r], largest, bar_width, bars);
-      trim_right(text);
-      out.push_back(text);
-    }
-    return out;
-  }
-};
 
 const char* kTextEnd = "\n";
 
@@ -148,14 +20,18 @@ void add_lines(std::string& out, const std::vector<std::string>& lines, const ch
   for (const std::string& line : lines) out += line + end;
 }
 
-std::string door_list(const Filter& filter) {
-  std::vector<std::int16_t> doors = filter.doors;
+// The doors of the filter in order: "3, 5 and 7", each with its name in
+// brackets when it has one.
+std::string door_list(const Report& report) {
+  std::vector<std::int16_t> doors = report.filter.doors;
   std::sort(doors.begin(), doors.end());
   doors.erase(std::unique(doors.begin(), doors.end()), doors.end());
   std::string out;
   for (std::size_t i = 0; i < doors.size(); ++i) {
     if (i > 0) out += i + 1 == doors.size() ? " and " : ", ";
     out += number(doors[i]);
+    std::u32string name = door_name(report.door_names, doors[i], report.encoding);
+    if (!name.empty()) out += " (" + utf8_text(name) + ")";
   }
   return out;
 }
@@ -165,11 +41,80 @@ std::string span_text(const Summary& summary) {
   return file_date_text(*summary.first_day) + " to " + file_date_text(*summary.last_day);
 }
 
+// Average, median and longest minutes (the last two when lengths are
+// wanted), and share.
+std::vector<std::string> length_cells(const Report& report, const Totals& totals, const VisitLengths& lengths) {
+  std::vector<std::string> cells = {decimals(average(totals), 1)};
+  if (report.wanted.lengths) {
+    cells.push_back(decimals(lengths.median, 1));
+    cells.push_back(number(lengths.longest));
+  }
+  cells.push_back(decimals(share(totals, report.summary.all), 1) + "%");
+  return cells;
+}
+
+std::vector<std::string> length_headers(const Report& report) {
+  if (report.wanted.lengths) return {"Average", "Median", "Longest", "Share"};
+  return {"Average", "Share"};
+}
+
 Table door_table(const Report& report) {
-  Table table({"Door", "Visits", "Minutes", "Average", "Share"}, {true, true, true, true, true});
+  bool named = !report.door_names.empty();
+  std::vector<std::string> headers = {"Door"};
+  if (named) headers.push_back("Name");
+  headers.insert(headers.end(), {"Visits", "Minutes"});
+  for (const std::string& header : length_headers(report)) headers.push_back(header);
+  std::vector<bool> right(headers.size(), true);
+  if (named) right[1] = false;
+  Table table(headers, right);
+  if (named) table.may_cut(1, kNameColumns, false);
   for (const DoorRow& row : report.summary.doors) {
-    table.rows.push_back({number(row.door), number(row.totals.visits), number(row.totals.minutes),
-                          decimals(average(row.totals), 1), decimals(share(row.totals, report.summary.all), 1) + "%"});
+    std::vector<std::string> cells = {number(row.door), number(row.totals.visits), number(row.totals.minutes)};
+    for (std::string& cell : length_cells(report, row.totals, row.lengths)) cells.push_back(std::move(cell));
+    table.rows.push_back(std::move(cells));
+    if (named) table.cuts[0].cells.push_back(door_name(report.door_names, row.door, report.encoding));
+    table.bar_values.push_back(row.totals.minutes);
+  }
+  return table;
+}
+
+// The callers with their most used door, and its name when there are names
+// (cut before the labels are).
+Table caller_table(const Report& report) {
+  bool named = !report.door_names.empty();
+  std::vector<std::string> headers = {"Caller", "Visits", "Minutes"};
+  for (const std::string& header : length_headers(report)) headers.push_back(header);
+  headers.push_back("Most used door");
+  std::vector<bool> right(headers.size(), true);
+  right[0] = false;
+  right.back() = !named;
+  Table table(headers, right);
+  if (named) table.may_cut(headers.size() - 1, kNameColumns + 7, false);
+  table.may_cut(0, kLabelColumns, true);
+  Table::Cut& labels = table.cuts.back();
+  for (const CallerRow& row : report.summary.callers) {
+    labels.cells.push_back(label_characters(row.label, report.encoding));
+    std::vector<std::string> cells = {number(row.totals.visits), number(row.totals.minutes)};
+    for (std::string& cell : length_cells(report, row.totals, row.lengths)) cells.push_back(std::move(cell));
+    if (named) {
+      std::u32string name = door_name(report.door_names, row.top_door, report.encoding);
+      std::string door = number(row.top_door) + (name.empty() ? "" : " ");
+      table.cuts[0].cells.push_back(std::u32string(door.begin(), door.end()) + name);
+    } else {
+      cells.push_back(number(row.top_door));
+    }
+    table.rows.push_back(std::move(cells));
+  }
+  return table;
+}
+
+Table node_table(const Report& report) {
+  Table table({"Node", "Visits", "Minutes", "Average", "Share", "Callers"}, {false, true, true, true, true, true});
+  table.may_cut(0, kNameColumns, false);
+  for (const NodeRow& row : report.summary.nodes) {
+    table.cuts[0].cells.push_back(label_characters(row.name, report.encoding));
+    table.rows.push_back({number(row.totals.visits), number(row.totals.minutes), decimals(average(row.totals), 1),
+                          decimals(share(row.totals, report.summary.all), 1) + "%", number(row.callers)});
     table.bar_values.push_back(row.totals.minutes);
   }
   return table;
@@ -180,7 +125,7 @@ Table door_table(const Report& report) {
 std::string no_visits_line(const Report& report) {
   const Filter& filter = report.filter;
   std::string out = "No door visits";
-  if (!filter.doors.empty()) out += std::string(" of door") + (filter.doors.size() > 1 ? "s " : " ") + door_list(filter);
+  if (!filter.doors.empty()) out += std::string(" of door") + (filter.doors.size() > 1 ? "s " : " ") + door_list(report);
   if (filter.since && filter.until) {
     out += " from " + iso_date_text(*filter.since) + " to " + iso_date_text(*filter.until);
   } else if (filter.since) {
@@ -217,20 +162,12 @@ std::string callers_title(const Report& report) {
   return "Callers by minutes";
 }
 
-// The day table's lines; a long gap without visits takes one line of its own.
-std::vector<std::string> day_lines(const Summary& summary, std::size_t width, Bars bars) {
-  Table table({"Date", "Day", "Visits", "Minutes"}, {false, false, true, true});
-  std::vector<std::pair<std::size_t, std::string>> gaps;  // a long gap's line, and the row it comes before
-  for (const DayRow& row : summary.days) {
-    if (row.days > 1) {
-      gaps.emplace_back(table.rows.size(), file_date_text(row.day) + " to " + file_date_text(row.day + row.days - 1) +
-                                               ": " + number(row.days) + " days without visits");
-      continue;
-    }
-    table.rows.push_back(
-        {file_date_text(row.day), weekday_name(row.day), number(row.totals.visits), number(row.totals.minutes)});
-    table.bar_values.push_back(row.totals.minutes);
-  }
+// A long gap's line, and the table row it comes before.
+using Gaps = std::vector<std::pair<std::size_t, std::string>>;
+
+// The lines of a table of the time report with the lines of its long gaps
+// among them.
+std::vector<std::string> with_gaps(const Table& table, const Gaps& gaps, std::size_t width, Bars bars) {
   std::vector<std::string> rows = table.lines("", width, bars), lines;
   std::size_t gap = 0;
   for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -241,213 +178,99 @@ std::vector<std::string> day_lines(const Summary& summary, std::size_t width, Ba
   return lines;
 }
 
+// The day table's lines; a long gap without visits takes one line of its own.
+std::vector<std::string> day_lines(const Summary& summary, std::size_t width, Bars bars) {
+  Table table({"Date", "Day", "Visits", "Minutes"}, {false, false, true, true});
+  Gaps gaps;
+  for (const DayRow& row : summary.days) {
+    if (row.days > 1) {
+      gaps.emplace_back(table.rows.size(), file_date_text(row.day) + " to " + file_date_text(row.day + row.days - 1) +
+                                               ": " + number(row.days) + " days without visits");
+      continue;
+    }
+    table.rows.push_back(
+        {file_date_text(row.day), weekday_name(row.day), number(row.totals.visits), number(row.totals.minutes)});
+    table.bar_values.push_back(row.totals.minutes);
+  }
+  return with_gaps(table, gaps, width, bars);
+}
+
+// The week or month table's lines, as the day table's.
+std::vector<std::string> period_lines(const Summary& summary, Period period, std::size_t width, Bars bars) {
+  bool weeks = period == Period::week;
+  Table table(weeks ? std::vector<std::string>{"Week", "From", "Visits", "Minutes"}
+                    : std::vector<std::string>{"Month", "Visits", "Minutes"},
+              weeks ? std::vector<bool>{false, false, true, true} : std::vector<bool>{false, true, true});
+  Gaps gaps;
+  for (const PeriodRow& row : summary.periods) {
+    if (row.count > 1) {
+      gaps.emplace_back(table.rows.size(), period_name(row.first_day, period) + " to " +
+                                               period_name(period_after(row.first_day, period, row.count - 1), period) +
+                                               ": " + number(row.count) + (weeks ? " weeks" : " months") +
+                                               " without visits");
+      continue;
+    }
+    std::vector<std::string> cells = {period_name(row.first_day, period)};
+    if (weeks) cells.push_back(file_date_text(row.first_day));
+    cells.insert(cells.end(), {number(row.totals.visits), number(row.totals.minutes)});
+    table.rows.push_back(std::move(cells));
+    table.bar_values.push_back(row.totals.minutes);
+  }
+  return with_gaps(table, gaps, width, bars);
+}
+
+Table hour_table(const Summary& summary) {
+  Table table({"Hour", "Starts", "Minutes"}, {false, true, true});
+  for (std::size_t hour = 0; hour < 24; ++hour) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02zu:00", hour);
+    table.rows.push_back({text, number(summary.hours[hour].visits), number(summary.hours[hour].minutes)});
+    table.bar_values.push_back(summary.hours[hour].visits);
+  }
+  return table;
+}
+
+// The headline, with the span of days, and the doors of the filter.
+void add_headline(std::string& out, const Report& report) {
+  const Summary& summary = report.summary;
+  std::string headline = "Door usage: " + number(summary.all.visits) +
+                         (summary.all.visits == 1 ? " visit, " : " visits, ") + number(summary.all.minutes) +
+                         (summary.all.minutes == 1 ? " minute" : " minutes");
+  // The span goes on a line of its own when the two do not fit in one.
+  if (summary.first_day)
+    headline += (headline.size() + 2 + span_text(summary).size() <= report.columns ? ", " : ",\n") + span_text(summary);
+  out += headline + kTextEnd;
+  if (!report.filter.doors.empty())
+    add_words(out, std::string("Only door") + (report.filter.doors.size() > 1 ? "s " : " ") + door_list(report),
+              report.columns);
+}
+
+void add_section(std::string& out, const std::string& title, const std::vector<std::string>& lines) {
+  out += std::string(kTextEnd) + title + kTextEnd;
+  add_lines(out, lines, kTextEnd);
+}
+
 }  // namespace
 
 std::string render_text(const Report& report, Bars bars) {
   const Summary& summary = report.summary;
+  const Wanted& wanted = report.wanted;
   const std::size_t kWidth = report.columns;
   std::string out;
   if (summary.all.visits == 0) {
     add_words(out, no_visits_line(report), kWidth);
     return out;
   }
-  std::string headline = "Door usage: " + number(summary.all.visits) +
-                         (summary.all.visits == 1 ? " visit, " : " visits, ") + number(summary.all.minutes) +
-                         (summary.all.minutes == 1 ? " minute" : " minutes");
-  // The span goes on a line of its own when the two do not fit in one.
-  if (summary.first_day)
-    headline += (headline.size() + 2 + span_text(summary).size() <= kWidth ? ", " : ",\n") + span_text(summary);
-  out += headline + kTextEnd;
-  if (!report.filter.doors.empty())
-    add_words(out, std::string("Only door") + (report.filter.doors.size() > 1 ? "s " : " ") + door_list(report.filter),
-              kWidth);
-
-  if (report.wanted.doors) {
-    out += std::string(kTextEnd) + "Doors" + kTextEnd;
-    add_lines(out, door_table(report).lines("", kWidth, bars), kTextEnd);
-  }
-  if (report.wanted.callers) {
-    out += std::string(kTextEnd) + callers_title(report) + kTextEnd;
-    Table table({"Caller", "Visits", "Minutes", "Average", "Share", "Most used door"},
-                {false, true, true, true, true, true}, true);
-    for (const CallerRow& row : summary.callers) {
-      table.labels.push_back(label_characters(row.label, report.encoding));
-      table.rows.push_back({number(row.totals.visits), number(row.totals.minutes), decimals(average(row.totals), 1),
-                            decimals(share(row.totals, summary.all), 1) + "%", number(row.top_door)});
-    }
-    add_lines(out, table.lines("", kWidth, bars), kTextEnd);
-  }
-  if (report.wanted.days) {
-    out += std::string(kTextEnd) + "Days" + kTextEnd;
-    add_lines(out, day_lines(summary, kWidth, bars), kTextEnd);
-  }
-  if (report.wanted.hours) {
-    out += std::string(kTextEnd) + "Starts by hour of the day" + kTextEnd;
-    Table table({"Hour", "Starts", "Minutes"}, {false, true, true});
-    for (std::size_t hour = 0; hour < 24; ++hour) {
-      char text[8];
-      std::snprintf(text, sizeof text, "%02zu:00", hour);
-      table.rows.push_back({text, number(summary.hours[hour].visits), number(summary.hours[hour].minutes)});
-      table.bar_values.push_back(summary.hours[hour].visits);
-    }
-    add_lines(out, table.lines("", kWidth, bars), kTextEnd);
-  }
-  return out;
-}
-
-namespace {
-
-std::string csv_field(std::string_view text) {
-  bool quote = !text.empty() && (text.front() == ' ' || text.back() == ' ');
-  for (char c : text)
-    if (c == ',' || c == '"' || c == '\r' || c == '\n') quote = true;
-  if (!quote) return std::string(text);
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
-void csv_row(std::string& out, const char* report, std::string_view key, const Totals& totals, const Totals& all,
-             const std::string& door) {
-  out += report;
-  out += ',';
-  out += csv_field(key);
-  out += ',' + number(totals.visits) + ',' + number(totals.minutes) + ',';
-  if (totals.visits > 0) out += decimals(average(totals), 2);
-  out += ',';
-  if (all.minutes != 0) out += decimals(share(totals, all), 2);
-  out += ',' + door + '\n';
-}
-
-}  // namespace
-
-std::string render_csv(const Report& report) {
-  const Summary& summary = report.summary;
-  std::string out = "report,key,visits,minutes,average,share,door\n";
-  if (report.wanted.doors)
-    for (const DoorRow& row : summary.doors) csv_row(out, "door", number(row.door), row.totals, summary.all, "");
-  if (report.wanted.callers)
-    for (const CallerRow& row : summary.callers)
-      csv_row(out, "caller", utf8_text(label_characters(row.label, report.encoding)), row.totals, summary.all,
-              number(row.top_door));
-  if (report.wanted.days)
-    for (const DayRow& row : summary.days)
-      if (row.days == 1) csv_row(out, "day", iso_date_text(row.day), row.totals, summary.all, "");
-  if (report.wanted.hours)
-    for (std::size_t hour = 0; hour < 24; ++hour)
-      csv_row(out, "hour", number(static_cast<std::int64_t>(hour)), summary.hours[hour], summary.all, "");
-  return out;
-}
-
-namespace {
-
-// A JSON string of a UTF-8 text.
-std::string json_text(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 32 || u == 127) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", u);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
-std::string json_date(const std::optional<int>& day) { return day ? json_text(iso_date_text(*day)) : "null"; }
-
-// "visits": v, "minutes": m, "average": a, "share": s
-std::string json_totals(const Totals& totals, const Totals& all, const char* visits_name) {
-  std::string out = std::string("\"") + visits_name + "\": " + number(totals.visits) +
-                    ", \"minutes\": " + number(totals.minutes) + ", \"average\": ";
-  out += totals.visits > 0 ? decimals(average(totals), 2) : "null";
-  out += ", \"share\": ";
-  out += all.minutes != 0 ? decimals(share(totals, all), 2) : "null";
-  return out;
-}
-
-void json_array(std::string& out, const char* name, const std::vector<std::string>& items, bool last) {
-  out += std::string("  \"") + name + "\": [";
-  for (std::size_t i = 0; i < items.size(); ++i) out += (i == 0 ? "\n    " : ",\n    ") + items[i];
-  out += items.empty() ? "]" : "\n  ]";
-  out += last ? "\n" : ",\n";
-}
-
-}  // namespace
-
-// {
-//   "format": "veskar-report", "version": 2,
-//   "lines": n, "records": n, "skipped": n,      (lines read, records among them, lines skipped)
-//   "filter": {"since": date|null, "until": date|null, "doors": [n, ...]},
-//   "visits": n, "minutes": n, "first_date": date|null, "last_date": date|null,
-//   "callers_in_all": n,                          (distinct callers, with the callers report)
-//   "doors":   [{"door": n, "visits": n, "minutes": n, "average": x|null, "share": x|null}, ...],
-//   "callers": [{"caller": text, "visits", "minutes", "average", "share", "door": n}, ...],
-//                                                (the label's characters, as labels.h decides them)
-//   "days":    [{"date": date, "visits", "minutes", "average", "share"}, ...],
-//   "hours":   [{"hour": 0 to 23, "starts": n, "minutes", "average", "share"}, ...]
-// }
-// Dates are yyyy-mm-dd texts; average and share have two decimals; the
-// report members appear only for the reports selected.
-std::string render_json(const Report& report) {
-  const Summary& summary = report.summary;
-  std::string out = "{\n  \"format\": \"veskar-report\",\n  \"version\": 2,\n";
-  out += "  \"lines\": " + number(report.counts.lines) + ",\n  \"records\": " + number(report.counts.records) +
-         ",\n  \"skipped\": " + number(report.counts.skipped) + ",\n";
-  std::vector<std::int16_t> doors = report.filter.doors;
-  std::sort(doors.begin(), doors.end());
-  doors.erase(std::unique(doors.begin(), doors.end()), doors.end());
-  out += "  \"filter\": {\"since\": " + json_date(report.filter.since) +
-         ", \"until\": " + json_date(report.filter.until) + ", \"doors\": [";
-  for (std::size_t i = 0; i < doors.size(); ++i) out += (i > 0 ? ", " : "") + number(doors[i]);
-  out += "]},\n";
-  out += "  \"visits\": " + number(summary.all.visits) + ",\n  \"minutes\": " + number(summary.all.minutes) +
-         ",\n  \"first_date\": " + json_date(summary.first_day) + ",\n  \"last_date\": " + json_date(summary.last_day);
-  std::vector<std::pair<const char*, std::vector<std::string>>> arrays;
-  if (report.wanted.doors) {
-    std::vector<std::string> items;
-    for (const DoorRow& row : summary.doors)
-      items.push_back("{\"door\": " + number(row.door) + ", " + json_totals(row.totals, summary.all, "visits") + "}");
-    arrays.emplace_back("doors", items);
-  }
-  if (report.wanted.callers) {
-    std::vector<std::string> items;
-    for (const CallerRow& row : summary.callers)
-      items.push_back("{\"caller\": " + json_text(utf8_text(label_characters(row.label, report.encoding))) + ", " +
-                      json_totals(row.totals, summary.all, "visits") +
-                      ", \"door\": " + number(row.top_door) + "}");
-    arrays.emplace_back("callers", items);
-  }
-  if (report.wanted.callers)
-    out += ",\n  \"callers_in_all\": " + number(static_cast<std::int64_t>(summary.caller_count));
-  if (report.wanted.days) {
-    std::vector<std::string> items;
-    for (const DayRow& row : summary.days)
-      if (row.days == 1)
-        items.push_back("{\"date\": " + json_text(iso_date_text(row.day)) + ", " +
-                      json_totals(row.totals, summary.all, "visits") + "}");
-    arrays.emplace_back("days", items);
-  }
-  if (report.wanted.hours) {
-    std::vector<std::string> items;
-    for (std::size_t hour = 0; hour < 24; ++hour)
-      items.push_back("{\"hour\": " + number(static_cast<std::int64_t>(hour)) + ", " +
-                      json_totals(summary.hours[hour], summary.all, "starts") + "}");
-    arrays.emplace_back("hours", items);
-  }
-  out += arrays.empty() ? "\n" : ",\n";
-  for (std::size_t i = 0; i < arrays.size(); ++i)
-    json_array(out, arrays[i].first, arrays[i].second, i + 1 == arrays.size());
-  out += "}\n";
+  add_headline(out, report);
+  if (wanted.doors) add_section(out, "Doors", door_table(report).lines("", kWidth, bars));
+  if (wanted.callers) add_section(out, callers_title(report), caller_table(report).lines("", kWidth, bars));
+  if (wanted.nodes) add_section(out, "Nodes", node_table(report).lines("", kWidth, bars));
+  if (wanted.days && wanted.period == Period::day) add_section(out, "Days", day_lines(summary, kWidth, bars));
+  if (wanted.days && wanted.period != Period::day)
+    add_section(out, wanted.period == Period::week ? "Weeks" : "Months",
+                period_lines(summary, wanted.period, kWidth, bars));
+  if (wanted.hours) add_section(out, "Starts by hour of the day", hour_table(summary).lines("", kWidth, bars));
+  if (wanted.busy) add_section(out, "Starts by weekday and hour", heat_map_lines(summary, bars));
   return out;
 }
 
@@ -460,17 +283,52 @@ std::string centred(const std::string& text) {
   return std::string((kBulletinWidth - line.size()) / 2, ' ') + line;
 }
 
-// A label in printable ASCII, without blanks at either end, at most 26
-// characters.
-std::string bulletin_label(std::string_view label, Encoding encoding) {
-  std::string text = ascii_text(label_characters(label, encoding));
+// Characters in printable ASCII, without blanks at either end, at most
+// limit of them (cut ones end in "..."); none, for no characters.
+std::string bulletin_text(std::u32string_view characters, std::size_t limit, const char* none) {
+  std::string text = ascii_text(characters);
   trim_right(text);
   std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "(no name)";
+  if (first == std::string::npos) return none;
   text.erase(0, first);
-  constexpr std::size_t kLimit = 26;
-  if (text.size() > kLimit) text = text.substr(0, kLimit - 3) + "...";
+  if (text.size() > limit) text = text.substr(0, limit - 3) + "...";
   return text;
+}
+
+// A label in ASCII, at most 26 characters; a door name, at most 16.
+constexpr std::size_t kBulletinLabel = 26, kBulletinName = 16;
+
+Table bulletin_doors(const Report& report, std::size_t top) {
+  const Summary& summary = report.summary;
+  bool named = !report.door_names.empty();
+  Table doors(named ? std::vector<std::string>{"Rank", "Door", "Name", "Visits", "Minutes", "Share"}
+                    : std::vector<std::string>{"Rank", "Door", "Visits", "Minutes", "Share"},
+              named ? std::vector<bool>{true, true, false, true, true, true} : std::vector<bool>(5, true));
+  for (std::size_t i = 0; i < top; ++i) {
+    const DoorRow& row = summary.doors[i];
+    std::vector<std::string> cells = {number(static_cast<std::int64_t>(i + 1)), number(row.door)};
+    if (named) cells.push_back(bulletin_text(door_name(report.door_names, row.door, report.encoding), kBulletinName, ""));
+    cells.insert(cells.end(), {number(row.totals.visits), number(row.totals.minutes),
+                               decimals(share(row.totals, summary.all), 1) + "%"});
+    doors.rows.push_back(std::move(cells));
+    doors.bar_values.push_back(row.totals.minutes);
+  }
+  return doors;
+}
+
+Table bulletin_callers(const Report& report) {
+  bool named = !report.door_names.empty();
+  Table callers({"Rank", "Caller", "Visits", "Minutes", "Favourite door"}, {true, false, true, true, !named});
+  for (std::size_t i = 0; i < report.summary.callers.size(); ++i) {
+    const CallerRow& row = report.summary.callers[i];
+    std::string door = number(row.top_door);
+    std::string name = bulletin_text(door_name(report.door_names, row.top_door, report.encoding), kBulletinName, "");
+    if (!name.empty()) door += " " + name;
+    callers.rows.push_back({number(static_cast<std::int64_t>(i + 1)),
+                            bulletin_text(label_characters(row.label, report.encoding), kBulletinLabel, "(no name)"),
+                            number(row.totals.visits), number(row.totals.minutes), door});
+  }
+  return callers;
 }
 
 }  // namespace
@@ -485,22 +343,11 @@ std::string render_bulletin(const Report& report) {
   if (summary.all.visits == 0) {
     lines.push_back(centred("No door visits yet."));
   } else {
-    Table doors({"Rank", "Door", "Visits", "Minutes", "Share"}, {true, true, true, true, true});
-    for (std::size_t i = 0; i < top; ++i) {
-      const DoorRow& row = summary.doors[i];
-      doors.rows.push_back({number(static_cast<std::int64_t>(i + 1)), number(row.door), number(row.totals.visits),
-                            number(row.totals.minutes), decimals(share(row.totals, summary.all), 1) + "%"});
-      doors.bar_values.push_back(row.totals.minutes);
-    }
-    for (const std::string& line : doors.lines("  ", kBulletinWidth, Bars::hash)) lines.push_back(line);
+    for (const std::string& line : bulletin_doors(report, top).lines("  ", kBulletinWidth, Bars::hash))
+      lines.push_back(line);
     lines.push_back("");
-    Table callers({"Rank", "Caller", "Visits", "Minutes", "Favourite door"}, {true, false, true, true, true});
-    for (std::size_t i = 0; i < summary.callers.size(); ++i) {
-      const CallerRow& row = summary.callers[i];
-      callers.rows.push_back({number(static_cast<std::int64_t>(i + 1)), bulletin_label(row.label, report.encoding),
-                              number(row.totals.visits), number(row.totals.minutes), number(row.top_door)});
-    }
-    for (const std::string& line : callers.lines("  ", kBulletinWidth, Bars::hash)) lines.push_back(line);
+    for (const std::string& line : bulletin_callers(report).lines("  ", kBulletinWidth, Bars::hash))
+      lines.push_back(line);
     lines.push_back("");
     lines.push_back(centred(number(summary.all.visits) + (summary.all.visits == 1 ? " visit, " : " visits, ") +
                             number(summary.all.minutes) + (summary.all.minutes == 1 ? " minute" : " minutes") +

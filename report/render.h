@@ -3,32 +3,41 @@
 //
 // CSV: one table, header
 //     report,key,visits,minutes,average,share,door
-// with one row per door ("door", the door number), caller ("caller", the
-// label's characters), day ("day", yyyy-mm-dd) and hour of the day
-// ("hour", 0 to 23, counting the visits that started in it), for the
-// reports selected, in that order and in each report's order. average is
-// minutes per visit and share the percentage of all minutes, both with two
+// and then, each only when used, name (door names are known), median,longest
+// (visit lengths are wanted) and callers (the nodes report). One row per
+// door ("door", the door number), caller ("caller", the label's
+// characters), node ("node", its name), day ("day", yyyy-mm-dd), week
+// ("week", yyyy-Www) or month ("month", yyyy-mm), hour of the day ("hour",
+// 0 to 23, counting the visits that started in it) and hour of a weekday
+// ("busy", "Mon 00:00" to "Sun 23:00", the starts), for the reports
+// selected, in that order and in each report's order. average is minutes
+// per visit and share the percentage of all minutes, both with two
 // decimals, empty where there is nothing to divide by; door is the caller's
-// most used door, empty on other rows. Fields are quoted as RFC 4180 says
-// when they hold a comma, a quote, a line end or a leading or trailing
-// blank. Lines end with LF.
+// most used door, empty on other rows; name is the name of the row's door
+// (the caller's most used one); median (two decimals) and longest are the
+// minutes of the door's or caller's visits; callers counts the distinct
+// callers of a node. Fields are quoted as RFC 4180 says when they hold a
+// comma, a quote, a line end or a leading or trailing blank. Lines end with
+// LF.
 //
-// JSON: one object; render.cpp shows its members above render_json.
+// JSON: one object; render_data.cpp shows its members above render_json.
 //
 // Text, CSV and JSON are UTF-8, with each label's characters as labels.h
-// decides them for the encoding asked for, the same in every form. The text
-// form fits its lines in report.columns: bars shrink first, then labels
-// are cut with the mark "…".
+// decides them for the encoding asked for, the same in every form (door
+// and node names likewise). The text form fits its lines in
+// report.columns: bars shrink first, then names and labels are cut with
+// the mark "…". Its busy hours are a map of marks (heat_map.h).
 //
 // Bulletin: plain text of at most 79 columns, printable ASCII only (a label's
-// letters with marks as the bare letters, other characters as '?'), every
-// line ending with CR LF.
+// or a door name's letters with marks as the bare letters, other characters
+// as '?'), every line ending with CR LF.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
 #include "report/labels.h"
+#include "report/names.h"
 #include "report/tally.h"
 
 namespace veskar::report {
@@ -38,12 +47,13 @@ enum class Bars { hash, blocks };
 // What a form shows, besides the totals.
 struct Report {
   Summary summary;
-  Wanted wanted;
+  Wanted wanted;         // the reports shown (nodes, busy, lengths and the period too)
   Filter filter;
   std::size_t top = 10;  // callers asked for, 0 for all
   ReadCounts counts;     // of every input together
   Encoding encoding = Encoding::automatic;  // of the labels
   std::size_t columns = 79;                 // the widest line of the text form
+  DoorNames door_names;                     // shown beside the door numbers where there are any
 };
 
 std::string render_text(const Report& report, Bars bars);

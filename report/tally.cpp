@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstring>
 
+#include "report/board_tally.h"
+
 namespace veskar::report {
 
 namespace {
@@ -122,6 +124,9 @@ std::string_view label_of(const CallerTable& table, std::uint32_t number) {
 
 }  // namespace
 
+Totals& totals_at(CountTable& table, std::uint64_t key) { return totals_of(table, key); }
+void prefetch_at(const CountTable& table, std::uint64_t key) { prefetch(table, key); }
+
 bool passes(const Filter& filter, const Record& record) {
   if (filter.since && record.day < *filter.since) return false;
   if (filter.until && record.day > *filter.until) return false;
@@ -155,7 +160,7 @@ std::size_t partition_of(std::uint32_t hash, std::size_t count) {
 void add_visit(Batch& batch, const Record& record, std::uint32_t hash) {
   batch.visits.push_back(Visit{hash, static_cast<std::uint32_t>(batch.labels.size()),
                                static_cast<std::uint16_t>(record.label.size()), record.door, record.minutes,
-                               static_cast<std::uint8_t>(record.start_hour), record.day});
+                               static_cast<std::uint8_t>(record.start_hour), record.overnight, record.day});
   batch.labels.append(record.label);
 }
 
@@ -165,6 +170,7 @@ void tally_visits(Partition& part, const Wanted& wanted, const Batch& batch) {
   const std::vector<Visit>& visits = batch.visits;
   const char* bytes = batch.labels.data();
   std::size_t n = visits.size();
+  bool board = wanted.nodes || wanted.busy || wanted.lengths;
   if (wanted.callers) {
     part.numbers.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -186,6 +192,7 @@ void tally_visits(Partition& part, const Wanted& wanted, const Batch& batch) {
     if (wanted.hours) count(part.hours[visit.hour], visit.minutes);
     if (wanted.doors) count(totals_of(part.doors, door_key(visit.door)), visit.minutes);
     if (wanted.days) count(totals_of(part.days, day_key(visit.day)), visit.minutes);
+    if (board) count_board(part.board, wanted, visits, part.numbers, i);
     if (!wanted.callers) continue;
     if (i + kAhead < n) prefetch(part.caller_doors, caller_door_key(part.numbers[i + kAhead], visits[i + kAhead].door));
     count(totals_of(part.caller_doors, caller_door_key(part.numbers[i], visit.door)), visit.minutes);
@@ -201,7 +208,7 @@ std::vector<DoorRow> door_rows(const Tally& tally) {
       if (slot.key != 0) add(doors[slot.key - 1], slot.totals);
   std::vector<DoorRow> rows;
   for (std::size_t key = 1; key <= doors.size(); ++key)
-    if (doors[key - 1].visits > 0) rows.push_back(DoorRow{door_of(key), doors[key - 1]});
+    if (doors[key - 1].visits > 0) rows.push_back(DoorRow{door_of(key), doors[key - 1], VisitLengths{}});
   std::sort(rows.begin(), rows.end(), [](const DoorRow& a, const DoorRow& b) {
     return ranks_differ(a.totals, b.totals) ? ranks_before(a.totals, b.totals) : a.door < b.door;
   });
@@ -257,7 +264,8 @@ std::vector<CallerRow> caller_rows(const Tally& tally, std::size_t top, std::siz
   std::vector<CallerRow> rows;
   for (const CallerRef& ref : refs)
     rows.push_back(CallerRow{std::string(label_of(ref.part->callers, ref.number)),
-                             ref.part->callers.callers[ref.number].totals, 0});
+                             ref.part->callers.callers[ref.number].totals, 0, VisitLengths{},
+                             static_cast<std::size_t>(ref.part - tally.partitions.data()), ref.number});
   for (const Partition& part : tally.partitions) top_doors(part, refs, rows);
   return rows;
 }
@@ -310,6 +318,7 @@ Summary summarise(const Tally& tally, const Filter& filter, std::size_t top) {
   if (tally.wanted.callers) summary.callers = caller_rows(tally, top, summary.caller_count);
   if (tally.wanted.days && summary.first_day && summary.last_day)
     summary.days = day_rows(tally, *summary.first_day, *summary.last_day);
+  summarise_board(tally, summary);
   return summary;
 }
 

@@ -35,12 +35,19 @@ struct Filter {
 
 bool passes(const Filter& filter, const Record& record);
 
+// The rows of the time report: days, ISO weeks (Monday to Sunday) or months.
+enum class Period { day, week, month };
+
 // Which totals are kept; a report that is not shown costs nothing.
 struct Wanted {
   bool doors = true;
   bool callers = true;
   bool days = true;
   bool hours = true;
+  bool nodes = false;    // per node; needs callers counted too, for the callers of each node
+  bool busy = false;     // starts by weekday and hour
+  bool lengths = false;  // the median and the longest visit of each door and caller (with their reports)
+  Period period = Period::day;  // of the time report (the days are counted either way)
 };
 
 // What the reading found, over every input.
@@ -59,6 +66,7 @@ struct Visit {
   std::int16_t door;
   std::int16_t minutes;
   std::uint8_t hour;
+  std::uint8_t overnight;  // it began the day before day (see Record)
   std::int32_t day;
 };
 
@@ -104,6 +112,18 @@ struct CallerTable {
   int shift = 64;
 };
 
+// The board's further totals, each kept only when wanted (board_tally.h
+// counts them, a visit at a time, and sums them up).
+struct BoardCounts {
+  std::uint32_t node = 0;            // the node of the input being read
+  std::vector<Totals> nodes;         // by node
+  CountTable caller_nodes;           // by caller number and node: the callers each node saw, once each
+  std::vector<std::uint32_t> last_node;  // by caller number: the node of the caller's last visit, plus one
+  std::array<Totals, 7 * 24> busy{};  // starts by weekday (Monday first) and hour
+  CountTable door_minutes;           // visits by door and their minutes: the door's visit lengths
+  CountTable caller_minutes;         // visits by caller number and their minutes
+};
+
 // Aligned apart, so that workers counting neighbouring partitions do not
 // share a cache line.
 struct alignas(64) Partition {
@@ -116,25 +136,52 @@ struct alignas(64) Partition {
   CallerTable callers;
   CountTable caller_doors;  // by caller number and door
   std::vector<std::uint32_t> numbers;  // the caller numbers of a batch
+  BoardCounts board;
 };
 
 struct Tally {
   Wanted wanted;
   std::vector<Partition> partitions = std::vector<Partition>(1);
+  std::vector<std::string> node_names;  // by node number: the name of each input's node
 };
+
+// The totals of key in table, new ones when it has none yet; and the
+// fetching of their slot ahead of time.
+Totals& totals_at(CountTable& table, std::uint64_t key);
+void prefetch_at(const CountTable& table, std::uint64_t key);
 
 // Counts a batch of visits of one partition.
 void tally_visits(Partition& partition, const Wanted& wanted, const Batch& batch);
 
+// The lengths of a door's or a caller's visits, when lengths are wanted:
+// the median minutes (the mean of the two middle visits for an even number
+// of them) and the most minutes of one visit.
+struct VisitLengths {
+  double median = 0.0;
+  std::int16_t longest = 0;
+};
+
 struct DoorRow {
   std::int16_t door;
   Totals totals;
+  VisitLengths lengths;
 };
 
 struct CallerRow {
   std::string label;
   Totals totals;
   std::int16_t top_door;  // the door of most minutes (then most visits, then the lowest number)
+  VisitLengths lengths;
+  std::size_t partition = 0;  // where the caller's totals are: the partition and the caller's number in it
+  std::uint32_t number = 0;
+};
+
+// A node: the directory of one or more inputs, by its name ("-" for
+// standard input). callers: the distinct callers among its visits.
+struct NodeRow {
+  std::string name;
+  Totals totals;
+  std::int64_t callers = 0;
 };
 
 // A day, or a gap of more than kShortGap days without visits (days > 1).
@@ -147,6 +194,14 @@ struct DayRow {
 // Days without visits up to this many in a row are shown one by one.
 constexpr int kShortGap = 7;
 
+// A day, week or month of the time report (first_day is its first day), or
+// a gap of more than kShortGap of them without visits (count > 1).
+struct PeriodRow {
+  int first_day;
+  Totals totals;
+  int count = 1;
+};
+
 // The totals in the order the reports show them.
 struct Summary {
   Totals all;
@@ -157,6 +212,10 @@ struct Summary {
   std::size_t caller_count = 0;    // distinct callers in all
   std::vector<DayRow> days;        // the span in date order, long gaps as one row
   std::array<Totals, 24> hours{};
+  // The board's reports, each filled when wanted:
+  std::vector<NodeRow> nodes;      // every input's node, most minutes first, then most visits, then by name
+  std::vector<PeriodRow> periods;  // the days' span by Wanted::period, long gaps as one row (with days)
+  std::array<std::array<Totals, 24>, 7> busy{};  // starts by weekday, Monday first, and hour
 };
 
 // top: how many callers to keep, 0 for all.
