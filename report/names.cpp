@@ -30,7 +30,7 @@ std::string door_line(std::string_view line, DoorNames& names) {
   if (error != std::errc() || stop == line.data() || door < -32768 || door > 32767)
     return "a door number from -32768 to 32767 and a name were expected";
   std::string_view rest(stop, static_cast<std::size_t>(end - stop));
-  if (rest.empty() || (!blank(rest.front()) && rest.front() != ',')) return "a blank or a comma must follow the door number";
+  if (!rest.empty() && !blank(rest.front()) && rest.front() != ',') return "a blank or a comma must follow the door number";
   std::string_view name = trimmed(rest);
   if (!name.empty() && name.front() == ',') name = trimmed(name.substr(1));  // blanks around the comma
   if (name.empty()) return "door " + std::to_string(door) + " has no name";

@@ -1,0 +1,271 @@
+// The board's reports end to end, on a board of two nodes: node1 holds the
+// fixture (the usage data file that the built veskar wrote, see
+// end_to_end_test.cpp) and a doors.txt, node2 a few more visits. Every new
+// report in every form against golden files; door names from a file and
+// from doors.txt; nodes; weeks across a year end; the new options'
+// mistakes; and the heat map as a person sees it on a terminal.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "report/labels.h"
+#include "report/tests/report_support.h"
+
+namespace veskar::report {
+namespace {
+
+using testing::read_file;
+using testing::ReportRun;
+using testing::run_report;
+using testing::ScratchDir;
+using testing::write_file;
+
+std::string golden(const std::string& name) { return read_file(std::string(VESKAR_REPORT_GOLDEN) + "/" + name); }
+
+// Door 3 gets more visits (five in all, so its median is of an odd number
+// of visits, door 5's of an even one) from a caller of node1 and one of its
+// own, who visits door 9 twice, once across midnight; the busiest hour has
+// two starts; and a visit in April makes weeks without visits.
+const char kNode2[] =
+    "\"03-01-1990\",\"10:30\",\"10:40\",10,3,\"HN \"\r\n"
+    "\"03-07-1990\",\"19:00\",\"19:20\",20,3,\"HN \"\r\n"
+    "\"03-07-1990\",\"23:30\",\"23:59\",29,9,\"NEW CALLER\"\r\n"
+    "\"03-08-1990\",\"22:00\",\"00:30\",150,9,\"NEW CALLER\"\r\n"
+    "\"04-02-1990\",\"10:45\",\"10:50\",5,3,\"NEW CALLER\"\r\n";
+
+const char kDoorNames[] =
+    "# The doors of the board, as the host numbers them\r\n"
+    "3 Trade Wars\r\n"
+    "5,Legend of the Red Dragon\r\n"
+    "\r\n"
+    "7 , Barren Realms Elite\r\n"
+    "12\tUsurper\r\n";
+
+class Board : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::mkdir(dir_.file("node1").c_str(), 0755);
+    ::mkdir(dir_.file("node2").c_str(), 0755);
+    ::mkdir(dir_.file("elsewhere").c_str(), 0755);
+    write_file(node1(), golden("fixture.dat"));
+    write_file(dir_.file("node1/doors.txt"), kDoorNames);
+    write_file(node2(), kNode2);
+    write_file(dir_.file("elsewhere/names"), kDoorNames);
+  }
+  std::string node1() const { return dir_.file("node1/veskar.dat"); }
+  std::string node2() const { return dir_.file("node2/veskar.dat"); }
+  std::string file(const std::string& name) const { return dir_.file(name); }
+
+  ScratchDir dir_;
+};
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+std::string joined(const std::vector<std::string>& args) {
+  std::string out;
+  for (const std::string& arg : args) out += " " + arg;
+  return out;
+}
+
+const std::vector<std::string> kEveryReport = {"-r", "doors,callers,nodes,days,busy", "--lengths", "--period=week"};
+
+TEST_F(Board, EveryReportInEveryFormMatchesItsGolden) {
+  struct Case {
+    std::string golden;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {"board.txt", with(kEveryReport, {"--bars=hash", node1(), node2()})},
+      {"board_blocks.txt", with(kEveryReport, {"--bars=blocks", node1(), node2()})},
+      {"board.csv", with(kEveryReport, {"-fcsv", node1(), node2()})},
+      {"board.csv", with(kEveryReport, {"-fcsv", "-j3", node1(), node2()})},  // summed over partitions alike
+      {"board.json", with(kEveryReport, {"--format=json", node1(), node2()})},
+      {"months.txt", {"-r", "days", "--period", "Month", node1(), node2()}},
+      {"months.csv", {"-r", "days", "--period", "month", "-fcsv", node1(), node2()}},
+      {"months.json", {"-r", "days", "--period", "month", "-fjson", node1(), node2()}},
+      {"bulletin_names.txt", {"--bulletin", "-", node1(), node2()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden + ":" + joined(c.args));
+    ReportRun run = run_report(c.args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, golden(c.golden));
+  }
+}
+
+TEST_F(Board, DoorNamesFromAFileOrFromDoorsTxtBesideTheFirstInput) {
+  std::vector<std::string> csv = with(kEveryReport, {"-fcsv"});
+  std::string expected = golden("board.csv");
+  // node2 first: its directory has no doors.txt, so there are no names
+  // unless a file is named.
+  EXPECT_EQ(run_report(with(csv, {"--door-names", file("elsewhere/names"), node2(), node1()})).out, expected);
+  ReportRun unnamed = run_report(with(csv, {node2(), node1()}));
+  EXPECT_EQ(unnamed.status, 0) << unnamed.err;
+  EXPECT_EQ(unnamed.out.substr(0, unnamed.out.find('\n')), "report,key,visits,minutes,average,share,door,median,longest,callers");
+  EXPECT_NE(unnamed.out.find("\ndoor,3,5,92,18.40,21.60,,15.00,42,\n"), std::string::npos) << unnamed.out;
+  // A file named instead of doors.txt, names in a caller's most used door
+  // and in the filter's line.
+  write_file(file("elsewhere/other"), "3 Space Empire\n");
+  ReportRun other = run_report({"-r", "callers", "-d", "3", "--door-names=" + file("elsewhere/other"), node1()});
+  EXPECT_EQ(other.status, 0) << other.err;
+  EXPECT_NE(other.out.find("\nOnly door 3 (Space Empire)\n"), std::string::npos) << other.out;
+  EXPECT_NE(other.out.find("\n\"HN \"        2       57     28.5  100.0%  3 Space Empire\n"), std::string::npos)
+      << other.out;
+  // Standard input first: nothing beside it.
+  ReportRun piped = run_report({"-r", "doors", "-", node1()}, {}, node2());
+  EXPECT_EQ(piped.out.find("Trade Wars"), std::string::npos) << piped.out;
+}
+
+TEST_F(Board, NodesFromTwoDirectoriesAndStandardInput) {
+  write_file(file("node2/old.dat"), "\"02-01-1990\",\"10:00\",\"10:05\",5,3,\"OLD\"\r\n");
+  ReportRun run = run_report({"-r", "nodes", "-fcsv", node2(), file("node2/old.dat"), "-", node1()}, {}, node1());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "report,key,visits,minutes,average,share,door,callers\n"
+            "node,node2,6,219,36.50,34.06,,3\n"  // node2/veskar.dat and node2/old.dat
+            "node,-,8,212,26.50,32.97,,5\n"      // equal totals go by name
+            "node,node1,8,212,26.50,32.97,,5\n");
+}
+
+TEST_F(Board, WeeksAcrossAYearEnd) {
+  write_file(file("year_end.dat"),
+             "\"12-28-2004\",\"10:00\",\"10:10\",10,1,\"A\"\r\n"
+             "\"01-02-2005\",\"23:00\",\"00:20\",80,1,\"B\"\r\n"
+             "\"01-03-2005\",\"10:00\",\"10:30\",30,2,\"A\"\r\n"
+             "\"12-31-2005\",\"10:00\",\"10:01\",1,2,\"A\"\r\n"
+             "\"01-01-2006\",\"10:00\",\"10:02\",2,2,\"A\"\r\n");
+  ReportRun csv = run_report({"-r", "days", "--period", "week", "-fcsv", file("year_end.dat")});
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out,
+            "report,key,visits,minutes,average,share,door\n"
+            "week,2004-W53,2,90,45.00,73.17,\n"
+            "week,2005-W01,1,30,30.00,24.39,\n"
+            "week,2005-W52,2,3,1.50,2.44,\n");
+  ReportRun text = run_report({"-r", "days", "--period", "week", file("year_end.dat")});
+  EXPECT_NE(text.out.find("\n2005-W02 to 2005-W51: 50 weeks without visits\n2005-W52  12-26-2005       2        3"),
+            std::string::npos)
+      << text.out;
+}
+
+TEST_F(Board, NewOptionsAndTheirMistakes) {
+  ::mkdir(file("bad").c_str(), 0755);
+  write_file(file("bad/doors.txt"), "3 Trade Wars\n3 Again\n");
+  write_file(file("bad/veskar.dat"), golden("fixture.dat"));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err_part;  // empty: nothing on standard error
+  };
+  const std::vector<Case> cases = {
+      {{"--lengths", "-r", "days", node1()}, 2, "option '--lengths' has no effect without the doors or callers report"},
+      {{"--period", "week", "-r", "doors", node1()}, 2, "option '--period' has no effect without the days report"},
+      {{"--period=year", node1()}, 2, "unknown period 'year' (day, week or month)"},
+      {{"--lengths", "-b-", node1()}, 2, "option '--lengths' has no effect with --bulletin"},
+      {{"--per", "month", "-b-", node1()}, 2, "option '--period' has no effect with --bulletin"},
+      {{"-r", "busy,nodes,frob", node1()}, 2, "unknown report 'frob' (doors, callers, nodes, days, hours or busy)"},
+      {{"--door-names=", node1()}, 2, "--door-names needs a file name"},
+      {{"--door-names", file("nosuch"), node1()}, 2, "cannot read the door names " + file("nosuch") + ": No such file"},
+      {{file("bad/veskar.dat")}, 2, "cannot read the door names " + file("bad/doors.txt") + ": line 2: door 3 is named twice"},
+      {{"--doo", "3", node1()}, 2, "option '--doo' is ambiguous (--door, --door-names)"},
+      {{"-r", "Node,BUSY,door,Days", "--period=day", "--leng", node1()}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    ReportRun run = run_report(c.args);
+    EXPECT_EQ(run.status, c.status);
+    if (c.err_part.empty()) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_NE(run.err.find(c.err_part), std::string::npos) << run.err;
+      EXPECT_EQ(run.out, "");
+    }
+  }
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = std::min(text.find('\n', start), text.size());
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Door names are cut before labels, the callers' most used door down to
+// its heading; below 73 columns the callers table with lengths cannot
+// shrink further.
+TEST_F(Board, NamesAndLengthsStillFitANarrowLine) {
+  struct Case {
+    std::string columns;
+    std::size_t widest;
+    std::string line;  // one of them
+  };
+  const std::vector<Case> cases = {
+      {"COLUMNS=76", 75, "\n\"ITH, J\u2026\"       1       55     55.0    55.0       55  12.9%  5 Legend of t\u2026\n"},
+      {"COLUMNS=73", 72, "\n\"ITH\u2026\"       1       55     55.0    55.0       55  12.9%  5 Legend of t\u2026\n"},
+      {"COLUMNS=60", 72, "\n   5  Leg\u2026       2       55     27.5    27.5       55  12.9%\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns);
+    ReportRun run = run_report(with(kEveryReport, {"--bars=blocks", node1(), node2()}), {c.columns});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::size_t widest = 0;
+    for (const std::string& line : lines_of(run.out)) widest = std::max(widest, text_columns(line));
+    EXPECT_EQ(widest, c.widest) << run.out;
+    EXPECT_NE(run.out.find(c.line), std::string::npos) << run.out;
+  }
+}
+
+// The heat map in a tmux pane, with the locale's character set: shades
+// where it is UTF-8, digits where it is not.
+std::string screen_of(const std::string& socket, const std::string& command, const std::string& locale) {
+  const char* tmux = "/usr/bin/tmux";
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LC_ALL=" + locale, "TERM=xterm"};
+  veskar::testing::run_process(
+      {tmux, "-S", socket, "-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "24", command + "; echo END-OF-RUN; sleep 60"},
+      env);
+  std::string screen;
+  for (int i = 0; i < 100 && screen.find("END-OF-RUN") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    screen = veskar::testing::run_process({tmux, "-S", socket, "capture-pane", "-p"}, env).output;
+  }
+  veskar::testing::run_process({tmux, "-S", socket, "kill-server"}, env);
+  return screen.substr(0, screen.find("END-OF-RUN"));
+}
+
+TEST_F(Board, TheHeatMapOnATerminal) {
+  if (::access("/usr/bin/tmux", X_OK) != 0) GTEST_SKIP() << "tmux is not installed (scripts/test.sh installs it)";
+  std::string command = std::string(VESKAR_REPORT_BINARY) + " -r busy " + node1() + " " + node2();
+  std::string shades = screen_of(file("utf8.sock"), command, "C.UTF-8");
+  std::string digits = screen_of(file("c.sock"), command, "C");
+  auto row = [](const std::string& text, const std::string& day) {
+    std::size_t at = text.find("\n" + day + "  ");
+    return at == std::string::npos ? std::string() : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+  };
+  std::string none;
+  for (int i = 0; i < 24; ++i) none += "\u00b7";
+  auto dots = [&none](int count) { return none.substr(0, 2 * static_cast<std::size_t>(count)); };
+  // Thursday 10:00 has the two starts of the busiest hour. The fixture's
+  // visit of Saturday 23:50 ended on Sunday, node2's of Wednesday 22:00 on
+  // Thursday: each counts where it started.
+  EXPECT_EQ(row(shades, "Thu"), "Thu  " + dots(10) + "\u2588" + dots(10) + "\u2592" + dots(2)) << shades;
+  EXPECT_EQ(row(shades, "Sat"), "Sat  " + dots(23) + "\u2592") << shades;
+  EXPECT_EQ(row(shades, "Wed"), "Wed  " + dots(19) + "\u2592" + dots(2) + "\u2592\u2592") << shades;
+  EXPECT_EQ(row(shades, "Fri"), "Fri  " + dots(8) + "\u2592" + dots(15)) << shades;
+  EXPECT_NE(shades.find("\n\u00b7 none, \u2591 \u2592 \u2593 \u2588 up to the busiest hour's 2 starts\n"), std::string::npos)
+      << shades;
+  EXPECT_EQ(row(digits, "Thu"), "Thu  000000000090000000000500") << digits;
+  EXPECT_EQ(row(digits, "Sat"), "Sat  000000000000000000000005") << digits;
+  EXPECT_NE(digits.find("\n0 none, 1 to 9 up to the busiest hour's 2 starts\n"), std::string::npos) << digits;
+}
+
+}  // namespace
+}  // namespace veskar::report
