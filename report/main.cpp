@@ -40,7 +40,7 @@ constexpr int kAllRead = 0, kSomeSkipped = 1, kTrouble = 2;
 const char kUsage[] =
     "Usage: veskar-report [OPTION]... [FILE]...\n"
     "Report on veskar's usage data files: visits and minutes per door, per caller,\n"
-    "per day and per hour of the day.\n"
+    "per node, per day, week or month, and per hour of the day and of the week.\n"
     "\n"
     "With no FILE, reads the usage data file veskar.dat of the directory that the\n"
     "environment variable VKPATH names (the root directory when it is not set),\n"
@@ -66,7 +66,8 @@ const char kUsage[] =
     "      --lengths        add the median and the longest visit to the doors and\n"
     "                       callers reports\n"
     "      --period=PERIOD  the days report by day (the default), week or month\n"
-    "      --door-names=FILE  the doors' names, a line each: NUMBER NAME or\n"
+    "      --door-names=FILE\n"
+    "                       the doors' names, a line each: NUMBER NAME or\n"
     "                       NUMBER,NAME (default: doors.txt beside the first FILE,\n"
     "                       if there is one)\n"
     "      --bars=STYLE     bar charts of block characters (blocks), of # (hash),\n"

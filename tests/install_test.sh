@@ -241,7 +241,7 @@ $warnings"
     done
     # Every option that veskar-report --help lists is in its manual page,
     # and the pages point to each other.
-    options=$("$4" --help | grep -Eo -- '--[a-z]+' | sort -u)
+    options=$("$4" --help | grep -Eo -- '--[a-z]+(-[a-z]+)*' | sort -u)
     [ -n "$options" ] || fail "veskar-report --help lists no option"
     groff -man -Tascii -P-c -P-b -P-u "$report_page" 2>/dev/null >"$scratch/report-page"
     for option in $options; do
