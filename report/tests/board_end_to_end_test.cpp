@@ -11,19 +11,17 @@
 #include <chrono>
 #include <thread>
 
-#include "report/labels.h"
 #include "report/tests/report_support.h"
 
 namespace veskar::report {
 namespace {
 
-using testing::read_file;
+using testing::golden;
+using testing::joined;
 using testing::ReportRun;
 using testing::run_report;
 using testing::ScratchDir;
 using testing::write_file;
-
-std::string golden(const std::string& name) { return read_file(std::string(VESKAR_REPORT_GOLDEN) + "/" + name); }
 
 // Door 3 gets more visits (five in all, so its median is of an odd number
 // of visits, door 5's of an even one) from a caller of node1 and one of its
@@ -67,20 +65,10 @@ std::vector<std::string> with(std::vector<std::string> args, const std::vector<s
   return args;
 }
 
-std::string joined(const std::vector<std::string>& args) {
-  std::string out;
-  for (const std::string& arg : args) out += " " + arg;
-  return out;
-}
-
 const std::vector<std::string> kEveryReport = {"-r", "doors,callers,nodes,days,busy", "--lengths", "--period=week"};
 
 TEST_F(Board, EveryReportInEveryFormMatchesItsGolden) {
-  struct Case {
-    std::string golden;
-    std::vector<std::string> args;
-  };
-  const std::vector<Case> cases = {
+  testing::expect_goldens({
       {"board.txt", with(kEveryReport, {"--bars=hash", node1(), node2()})},
       {"board_blocks.txt", with(kEveryReport, {"--bars=blocks", node1(), node2()})},
       {"board.csv", with(kEveryReport, {"-fcsv", node1(), node2()})},
@@ -90,14 +78,7 @@ TEST_F(Board, EveryReportInEveryFormMatchesItsGolden) {
       {"months.csv", {"-r", "days", "--period", "month", "-fcsv", node1(), node2()}},
       {"months.json", {"-r", "days", "--period", "month", "-fjson", node1(), node2()}},
       {"bulletin_names.txt", {"--bulletin", "-", node1(), node2()}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.golden + ":" + joined(c.args));
-    ReportRun run = run_report(c.args);
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, golden(c.golden));
-  }
+  });
 }
 
 TEST_F(Board, DoorNamesFromAFileOrFromDoorsTxtBesideTheFirstInput) {
@@ -189,16 +170,6 @@ TEST_F(Board, NewOptionsAndTheirMistakes) {
   }
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = std::min(text.find('\n', start), text.size());
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 // Door names are cut before labels, the callers' most used door down to
 // its heading; below 73 columns the callers table with lengths cannot
 // shrink further.
@@ -217,9 +188,7 @@ TEST_F(Board, NamesAndLengthsStillFitANarrowLine) {
     SCOPED_TRACE(c.columns);
     ReportRun run = run_report(with(kEveryReport, {"--bars=blocks", node1(), node2()}), {c.columns});
     EXPECT_EQ(run.status, 0) << run.err;
-    std::size_t widest = 0;
-    for (const std::string& line : lines_of(run.out)) widest = std::max(widest, text_columns(line));
-    EXPECT_EQ(widest, c.widest) << run.out;
+    EXPECT_EQ(testing::widest_line(run.out), c.widest) << run.out;
     EXPECT_NE(run.out.find(c.line), std::string::npos) << run.out;
   }
 }

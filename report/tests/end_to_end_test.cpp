@@ -13,6 +13,8 @@
 namespace veskar::report {
 namespace {
 
+using testing::golden;
+using testing::joined;
 using testing::read_file;
 using testing::ReportRun;
 using testing::run_report;
@@ -34,8 +36,6 @@ const std::vector<Visit> kVisits = {
     {"ABCDE", "1990-03-06 14:00:00", "1990-03-06 14:00:00", "5"},
     {"JOHN DOE", "1990-03-06 12:00:00", "1990-03-06 12:30:00", "12"},
 };
-
-std::string golden(const std::string& name) { return read_file(std::string(VESKAR_REPORT_GOLDEN) + "/" + name); }
 
 class VeskarData : public ::testing::Test {
  protected:
@@ -62,22 +62,12 @@ class VeskarData : public ::testing::Test {
 ScratchDir* VeskarData::home_ = nullptr;
 bool VeskarData::made_ = false;
 
-std::string joined(const std::vector<std::string>& args) {
-  std::string out;
-  for (const std::string& arg : args) out += " " + arg;
-  return out;
-}
-
 TEST_F(VeskarData, TheFixtureIsWhatVeskarWrote) {
   EXPECT_EQ(visible(read_file(data())), visible(golden("fixture.dat")));
 }
 
 TEST_F(VeskarData, EveryReportInEveryFormMatchesItsGolden) {
-  struct Case {
-    std::string golden;
-    std::vector<std::string> args;
-  };
-  const std::vector<Case> cases = {
+  testing::expect_goldens({
       {"report.txt", {data()}},
       {"report_blocks.txt", {"--bars=blocks", data()}},
       {"report.csv", {"--format", "csv", data()}},
@@ -86,14 +76,7 @@ TEST_F(VeskarData, EveryReportInEveryFormMatchesItsGolden) {
       {"since_until.txt", {"--since", "03-02-1990", "--until=1990-03-04", "-r", "doors,days", data()}},
       {"doors_3_7.csv", {"--door", "3", "-d7", "--report=callers,doors", "-f", "csv", data()}},
       {"top2_since.json", {"-n", "2", "--since", "1990-03-02", "-r", "callers,hours", "-fjson", data()}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.golden + ":" + joined(c.args));
-    ReportRun run = run_report(c.args);
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, golden(c.golden));
-  }
+  });
 }
 
 TEST_F(VeskarData, TheSameReportWhicheverWayTheInputAndTheDatesAreGiven) {

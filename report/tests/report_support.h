@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "report/labels.h"
 #include "report/reader.h"
 #include "tests/support.h"
 
@@ -120,6 +121,56 @@ inline ReportRun run_report(const std::vector<std::string>& args, const std::vec
   if (out_path.empty()) run.out = read_file(out_file);
   run.err = read_file(err_file);
   return run;
+}
+
+// A golden file's bytes.
+inline std::string golden(const std::string& name) {
+  return read_file(std::string(VESKAR_REPORT_GOLDEN) + "/" + name);
+}
+
+// Arguments as one text, for a trace.
+inline std::string joined(const std::vector<std::string>& args) {
+  std::string out;
+  for (const std::string& arg : args) out += " " + arg;
+  return out;
+}
+
+// A run of veskar-report and the golden file of what it writes.
+struct GoldenCase {
+  std::string golden;
+  std::vector<std::string> args;
+};
+
+// Runs each case: status 0, nothing on standard error, and standard
+// output byte for byte its golden file.
+inline void expect_goldens(const std::vector<GoldenCase>& cases) {
+  for (const GoldenCase& c : cases) {
+    SCOPED_TRACE(c.golden + ":" + joined(c.args));
+    ReportRun run = run_report(c.args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, golden(c.golden));
+  }
+}
+
+// The lines of a text, without their line feeds.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The columns of a text's widest line on a terminal.
+inline std::size_t widest_line(const std::string& text) {
+  std::size_t most = 0;
+  for (const std::string& line : lines_of(text)) most = std::max(most, text_columns(line));
+  return most;
 }
 
 // How bytes are read as one input named "data".

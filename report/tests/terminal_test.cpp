@@ -17,6 +17,7 @@ using testing::read_file;
 using testing::ReportRun;
 using testing::run_report;
 using testing::ScratchDir;
+using testing::widest_line;
 using testing::write_file;
 
 // Labels wider than a narrow terminal leaves them: ASCII, accented UTF-8
@@ -25,24 +26,6 @@ const std::string kData =
     "\"03-01-1990\",\"10:05\",\"10:20\",15,3,\"A VERY LONG CALLER LABEL INDEED\"\r\n"
     "\"03-01-1990\",\"21:10\",\"22:05\",55,5,\"Zo\xc3\xab \xc3\x85ngstr\xc3\xb6m-\xc5\x81ukasiewicz\"\r\n"
     "\"03-02-1990\",\"08:30\",\"09:15\",45,7,\"\xe4\xb8\xad\xe6\x96\x87\xe5\x90\x8d\xe5\xad\x97\xe4\xb8\xad\"\r\n";
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-std::size_t widest(const std::string& text) {
-  std::size_t most = 0;
-  for (const std::string& line : lines_of(text)) most = std::max(most, text_columns(line));
-  return most;
-}
 
 TEST(TerminalWidth, NothingWrapsAt60ColumnsInTmux) {
   const char* tmux = "/usr/bin/tmux";
@@ -72,7 +55,7 @@ TEST(TerminalWidth, NothingWrapsAt60ColumnsInTmux) {
   // The screen holds the report line for line: a wrapped line would show as
   // two.
   EXPECT_EQ(screen.substr(0, end), expected.out);
-  EXPECT_LE(widest(expected.out), 59u);
+  EXPECT_LE(widest_line(expected.out), 59u);
   EXPECT_NE(expected.out.find("\n\"Zo\u00eb \u00c5ng\u2026\"       1       55     55.0  47.8%               5\n"),
             std::string::npos)
       << expected.out;
@@ -100,7 +83,7 @@ TEST(TerminalWidth, WithoutATerminalColumnsSaysElse80) {
     SCOPED_TRACE(c.env.empty() ? "no COLUMNS" : c.env[0]);
     ReportRun run = run_report({"--bars=blocks", dir.file("data")}, c.env);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(widest(run.out), c.widest) << run.out;
+    EXPECT_EQ(widest_line(run.out), c.widest) << run.out;
   }
   // The headline goes on two lines when it must.
   ReportRun narrow = run_report({"-r", "doors", dir.file("data")}, {"COLUMNS=50"});
