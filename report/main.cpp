@@ -203,90 +203,79 @@ Wanted report_list(const std::string& list) {
   usage_error(std::string("unknown option '") + word + "'");
 }
 
-Options parse_options(int argc, char** argv) {
-  enum { kBarsOption = 1000, kEncodingOption, kLengthsOption, kPeriodOption, kDoorNamesOption };
-  static const struct option kLong[] = {{"report", required_argument, nullptr, 'r'},
-                                        {"format", required_argument, nullptr, 'f'},
-                                        {"bulletin", required_argument, nullptr, 'b'},
-                                        {"top", required_argument, nullptr, 'n'},
-                                        {"since", required_argument, nullptr, 's'},
-                                        {"until", required_argument, nullptr, 'u'},
-                                        {"door", required_argument, nullptr, 'd'},
-                                        {"bars", required_argument, nullptr, kBarsOption},
-                                        {"encoding", required_argument, nullptr, kEncodingOption},
-                                        {"jobs", required_argument, nullptr, 'j'},
-                                        {"quiet", no_argument, nullptr, 'q'},
-                                        {"lengths", no_argument, nullptr, kLengthsOption},
-                                        {"period", required_argument, nullptr, kPeriodOption},
-                                        {"door-names", required_argument, nullptr, kDoorNamesOption},
-                                        {"help", no_argument, nullptr, 'h'},
-                                        {"version", no_argument, nullptr, 'V'},
-                                        {nullptr, 0, nullptr, 0}};
-  Options options;
-  opterr = 0;
-  int option;
-  int long_index = -1;
-  while ((option = getopt_long(argc, argv, ":r:f:b:n:s:u:d:j:qhV", kLong, &long_index)) != -1) {
-    // The option's name for messages, long or short as it was given.
-    std::string typed = long_index >= 0 ? std::string("--") + kLong[long_index].name
-                                        : std::string("-") + static_cast<char>(option);
-    long_index = -1;
-    switch (option) {
-      case 'r':
-        options.wanted = report_list(optarg);
-        options.report_given = typed;
-        break;
-      case 'f':
-        options.form = static_cast<Options::Form>(choice(optarg, {"text", "csv", "json"}, "format"));
-        options.format_given = typed;
-        break;
-      case 'b':
-        if (*optarg == '\0') usage_error("the bulletin needs a file name");
-        options.bulletin = optarg;
-        break;
-      case 'n':
-        options.top = static_cast<std::size_t>(whole_number(optarg, 0, 1000000000, "--top"));
-        options.top_given = typed;
-        break;
-      case 's': options.filter.since = user_date(optarg, "--since"); break;
-      case 'u': options.filter.until = user_date(optarg, "--until"); break;
-      case 'd':
-        for (const std::string& door : list_items(optarg))
-          options.filter.doors.push_back(
-              static_cast<std::int16_t>(whole_number(door.c_str(), -32768, 32767, "--door")));
-        break;
-      case 'j': options.jobs = static_cast<int>(whole_number(optarg, 1, 1024, "--jobs")); break;
-      case 'q': options.quiet = true; break;
-      case kBarsOption:
-        options.bars = static_cast<Options::BarChoice>(choice(optarg, {"auto", "blocks", "hash"}, "bar style"));
-        options.bars_given = typed;
-        break;
-      case kEncodingOption:
-        options.encoding = static_cast<Encoding>(choice(optarg, {"auto", "cp437", "latin1", "utf8"}, "encoding"));
-        break;
-      case kLengthsOption:
-        options.lengths = true;
-        options.lengths_given = typed;
-        break;
-      case kPeriodOption:
-        options.period = static_cast<Period>(choice(optarg, {"day", "week", "month"}, "period"));
-        options.period_given = typed;
-        break;
-      case kDoorNamesOption:
-        if (*optarg == '\0') usage_error("--door-names needs a file name");
-        options.door_names = optarg;
-        break;
-      case 'h': std::fputs(kUsage, stdout); std::exit(std::fflush(stdout) == 0 ? kAllRead : kTrouble);
-      case 'V':
-        std::printf("veskar-report %s\n", VESKAR_VERSION);
-        std::exit(std::fflush(stdout) == 0 ? kAllRead : kTrouble);
-      default: option_error(option, argv[optind - 1], kLong);
-    }
+// The options that have no short form.
+enum { kBarsOption = 1000, kEncodingOption, kLengthsOption, kPeriodOption, kDoorNamesOption };
+
+const struct option kLongOptions[] = {{"report", required_argument, nullptr, 'r'},
+                                      {"format", required_argument, nullptr, 'f'},
+                                      {"bulletin", required_argument, nullptr, 'b'},
+                                      {"top", required_argument, nullptr, 'n'},
+                                      {"since", required_argument, nullptr, 's'},
+                                      {"until", required_argument, nullptr, 'u'},
+                                      {"door", required_argument, nullptr, 'd'},
+                                      {"bars", required_argument, nullptr, kBarsOption},
+                                      {"encoding", required_argument, nullptr, kEncodingOption},
+                                      {"jobs", required_argument, nullptr, 'j'},
+                                      {"quiet", no_argument, nullptr, 'q'},
+                                      {"lengths", no_argument, nullptr, kLengthsOption},
+                                      {"period", required_argument, nullptr, kPeriodOption},
+                                      {"door-names", required_argument, nullptr, kDoorNamesOption},
+                                      {"help", no_argument, nullptr, 'h'},
+                                      {"version", no_argument, nullptr, 'V'},
+                                      {nullptr, 0, nullptr, 0}};
+
+// Takes one option that getopt_long gave, with its value in optarg; typed
+// is its name as it was given, for messages.
+void take_option(Options& options, int option, const std::string& typed) {
+  switch (option) {
+    case 'r':
+      options.wanted = report_list(optarg);
+      options.report_given = typed;
+      break;
+    case 'f':
+      options.form = static_cast<Options::Form>(choice(optarg, {"text", "csv", "json"}, "format"));
+      options.format_given = typed;
+      break;
+    case 'b':
+      if (*optarg == '\0') usage_error("the bulletin needs a file name");
+      options.bulletin = optarg;
+      break;
+    case 'n':
+      options.top = static_cast<std::size_t>(whole_number(optarg, 0, 1000000000, "--top"));
+      options.top_given = typed;
+      break;
+    case 's': options.filter.since = user_date(optarg, "--since"); break;
+    case 'u': options.filter.until = user_date(optarg, "--until"); break;
+    case 'd':
+      for (const std::string& door : list_items(optarg))
+        options.filter.doors.push_back(static_cast<std::int16_t>(whole_number(door.c_str(), -32768, 32767, "--door")));
+      break;
+    case 'j': options.jobs = static_cast<int>(whole_number(optarg, 1, 1024, "--jobs")); break;
+    case 'q': options.quiet = true; break;
+    case kBarsOption:
+      options.bars = static_cast<Options::BarChoice>(choice(optarg, {"auto", "blocks", "hash"}, "bar style"));
+      options.bars_given = typed;
+      break;
+    case kEncodingOption:
+      options.encoding = static_cast<Encoding>(choice(optarg, {"auto", "cp437", "latin1", "utf8"}, "encoding"));
+      break;
+    case kLengthsOption:
+      options.lengths = true;
+      options.lengths_given = typed;
+      break;
+    case kPeriodOption:
+      options.period = static_cast<Period>(choice(optarg, {"day", "week", "month"}, "period"));
+      options.period_given = typed;
+      break;
+    case kDoorNamesOption:
+      if (*optarg == '\0') usage_error("--door-names needs a file name");
+      options.door_names = optarg;
+      break;
   }
-  for (int i = optind; i < argc; ++i) options.files.push_back(argv[i]);
-  if (options.filter.since && options.filter.until && *options.filter.since > *options.filter.until)
-    usage_error("--since is after --until");
-  // An option that the chosen form would ignore is a mistake to point out.
+}
+
+// An option that the chosen form would ignore is a mistake to point out.
+void check_effects(const Options& options) {
   auto unused = [](const std::string& typed, const std::string& why) {
     if (!typed.empty()) usage_error("option '" + typed + "' has no effect " + why);
   };
@@ -296,13 +285,40 @@ Options parse_options(int argc, char** argv) {
     unused(options.bars_given, "with --bulletin (its bars are #)");
     unused(options.lengths_given, "with --bulletin");
     unused(options.period_given, "with --bulletin");
-  } else {
-    if (options.form != Options::Form::text) unused(options.bars_given, "with --format csv or json");
-    if (!options.wanted.callers) unused(options.top_given, "without the callers report");
-    if (!options.wanted.doors && !options.wanted.callers)
-      unused(options.lengths_given, "without the doors or callers report");
-    if (!options.wanted.days) unused(options.period_given, "without the days report");
+    return;
   }
+  if (options.form != Options::Form::text) unused(options.bars_given, "with --format csv or json");
+  if (!options.wanted.callers) unused(options.top_given, "without the callers report");
+  if (!options.wanted.doors && !options.wanted.callers)
+    unused(options.lengths_given, "without the doors or callers report");
+  if (!options.wanted.days) unused(options.period_given, "without the days report");
+}
+
+Options parse_options(int argc, char** argv) {
+  Options options;
+  opterr = 0;
+  int option;
+  int long_index = -1;
+  while ((option = getopt_long(argc, argv, ":r:f:b:n:s:u:d:j:qhV", kLongOptions, &long_index)) != -1) {
+    // The option's name for messages, long or short as it was given.
+    std::string typed = long_index >= 0 ? std::string("--") + kLongOptions[long_index].name
+                                        : std::string("-") + static_cast<char>(option);
+    long_index = -1;
+    if (option == 'h') {
+      std::fputs(kUsage, stdout);
+      std::exit(std::fflush(stdout) == 0 ? kAllRead : kTrouble);
+    }
+    if (option == 'V') {
+      std::printf("veskar-report %s\n", VESKAR_VERSION);
+      std::exit(std::fflush(stdout) == 0 ? kAllRead : kTrouble);
+    }
+    if (option == '?' || option == ':') option_error(option, argv[optind - 1], kLongOptions);
+    take_option(options, option, typed);
+  }
+  for (int i = optind; i < argc; ++i) options.files.push_back(argv[i]);
+  if (options.filter.since && options.filter.until && *options.filter.since > *options.filter.until)
+    usage_error("--since is after --until");
+  check_effects(options);
   options.wanted.lengths = options.lengths;
   options.wanted.period = options.period;
   return options;
