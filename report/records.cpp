@@ -59,6 +59,12 @@ int hour_of(const char* time) {
   return hour == 24 ? 23 : hour;
 }
 
+// A time text hh:mm as a number that orders times as the clock does.
+std::uint32_t clock_order(const char* time) {
+  auto byte = [time](int i) { return std::uint32_t{static_cast<unsigned char>(time[i])}; };
+  return byte(0) << 24 | byte(1) << 16 | byte(3) << 8 | byte(4);
+}
+
 // A whole number from -32768 to 32767 at line[at], bare or in quotes,
 // followed by a comma; at moves past the comma.
 bool integer_field(std::string_view line, std::size_t& at, std::int16_t& value) {
@@ -188,7 +194,7 @@ const char* parse_record(char* bytes, std::size_t size, Record& record) {
   if (!label_field(bytes, size, at, quoted, label)) return "the caller label is not a quoted text ending the line";
   record.day = *day;
   record.start_hour = hour;
-  record.overnight = std::memcmp(finish, start, 5) < 0;
+  record.overnight = clock_order(finish) < clock_order(start);
   record.minutes = minutes;
   record.door = door;
   record.label = label;
