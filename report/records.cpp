@@ -1,6 +1,7 @@
 // Usage records and dates.
 #include "report/records.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -59,10 +60,13 @@ int hour_of(const char* time) {
   return hour == 24 ? 23 : hour;
 }
 
-// A time text hh:mm as a number that orders times as the clock does.
-std::uint32_t clock_order(const char* time) {
-  auto byte = [time](int i) { return std::uint32_t{static_cast<unsigned char>(time[i])}; };
-  return byte(0) << 24 | byte(1) << 16 | byte(3) << 8 | byte(4);
+// A time text hh:mm as a number that orders times as the clock does: its
+// bytes in order, the first four read as one word.
+std::uint64_t clock_order(const char* time) {
+  std::uint32_t first;
+  std::memcpy(&first, time, sizeof first);
+  if constexpr (std::endian::native == std::endian::little) first = __builtin_bswap32(first);
+  return std::uint64_t{first} << 8 | static_cast<unsigned char>(time[4]);
 }
 
 // A whole number from -32768 to 32767 at line[at], bare or in quotes,

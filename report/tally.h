@@ -1,5 +1,6 @@
 // Totals of the usage records: per door, per caller label, per day and per
-// hour of the day.
+// hour of the day, and the board's further totals (BoardCounts, counted by
+// board_tally.h).
 //
 // The totals are kept in partitions: each record goes to the partition that
 // its caller label's hash picks, so that workers can count different
