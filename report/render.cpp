@@ -5,27 +5,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "report/figures.h"
 #include "report/labels.h"
 
 namespace veskar::report {
 
 namespace {
-
-std::string number(std::int64_t value) { return std::to_string(value); }
-
-std::string decimals(double value, int places) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", places, value);
-  return text;
-}
-
-double average(const Totals& totals) {
-  return totals.visits == 0 ? 0.0 : static_cast<double>(totals.minutes) / static_cast<double>(totals.visits);
-}
-
-double share(const Totals& part, const Totals& all) {
-  return all.minutes == 0 ? 0.0 : 100.0 * static_cast<double>(part.minutes) / static_cast<double>(all.minutes);
-}
 
 std::string pad_left(const std::string& text, std::size_t width) {
   std::size_t columns = text_columns(text);
@@ -160,11 +145,6 @@ std::string door_list(const Filter& filter) {
   return out;
 }
 
-std::string span_text(const Summary& summary) {
-  if (!summary.first_day || !summary.last_day) return std::string();
-  return file_date_text(*summary.first_day) + " to " + file_date_text(*summary.last_day);
-}
-
 Table door_table(const Report& report) {
   Table table({"Door", "Visits", "Minutes", "Average", "Share"}, {true, true, true, true, true});
   for (const DoorRow& row : report.summary.doors) {
@@ -243,6 +223,13 @@ std::vector<std::string> day_lines(const Summary& summary, std::size_t width, Ba
 
 }  // namespace
 
+std::string no_visits_text(const Report& report) { return no_visits_line(report); }
+std::string callers_heading(const Report& report) { return callers_title(report); }
+std::string only_doors_text(const Report& report) {
+  if (report.filter.doors.empty()) return std::string();
+  return std::string("Only door") + (report.filter.doors.size() > 1 ? "s " : " ") + door_list(report.filter);
+}
+
 std::string render_text(const Report& report, Bars bars) {
   const Summary& summary = report.summary;
   const std::size_t kWidth = report.columns;
@@ -259,8 +246,7 @@ std::string render_text(const Report& report, Bars bars) {
     headline += (headline.size() + 2 + span_text(summary).size() <= kWidth ? ", " : ",\n") + span_text(summary);
   out += headline + kTextEnd;
   if (!report.filter.doors.empty())
-    add_words(out, std::string("Only door") + (report.filter.doors.size() > 1 ? "s " : " ") + door_list(report.filter),
-              kWidth);
+    add_words(out, only_doors_text(report), kWidth);
 
   if (report.wanted.doors) {
     out += std::string(kTextEnd) + "Doors" + kTextEnd;
@@ -479,7 +465,8 @@ std::string render_bulletin(const Report& report) {
   const Summary& summary = report.summary;
   std::size_t top = report.top == 0 ? summary.doors.size() : std::min(report.top, summary.doors.size());
   std::vector<std::string> lines;
-  lines.push_back(centred("TOP DOORS AND CALLERS"));
+  lines.push_back(centred(report.title.empty() ? "TOP DOORS AND CALLERS"
+                                               : ascii_text(label_characters(report.title, Encoding::automatic))));
   if (summary.first_day) lines.push_back(centred(span_text(summary)));
   lines.push_back("");
   if (summary.all.visits == 0) {
