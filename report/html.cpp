@@ -56,7 +56,19 @@ summary{cursor:pointer;color:var(--muted)}
 )";
 
 // The bars of the doors' chart: the doors of most minutes.
-constexpr std::size_t kChartDoors = 25;
+constexpr std::int64_t kChartDoors = 25;
+
+// A count with its thousands set apart by narrow no-break spaces, as the
+// summary's large figures show it: 4 456 464.
+std::string grouped(std::int64_t value) {
+  std::string digits = number(value), out;
+  std::size_t lead = digits[0] == '-' ? 1 : 0;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > lead && (digits.size() - i) % 3 == 0) out += "\u202f";
+    out += digits[i];
+  }
+  return out;
+}
 
 std::string plural(std::int64_t count, const char* one, const char* many) {
   return number(count) + " " + (count == 1 ? one : many);
@@ -120,9 +132,10 @@ std::string summary_section(const Report& report) {
     return std::string("<div><dt>") + name + "</dt><dd id=\"" + id + "\">" + value + "</dd></div>\n";
   };
   std::string out = section_start("summary", "Summary") + "<dl class=\"figures\">\n";
-  out += figure("visits", "Visits", number(summary.all.visits));
-  out += figure("minutes", "Minutes", number(summary.all.minutes));
-  if (report.wanted.callers) out += figure("callers", "Callers", number(static_cast<std::int64_t>(summary.caller_count)));
+  out += figure("visits", "Visits", grouped(summary.all.visits));
+  out += figure("minutes", "Minutes", grouped(summary.all.minutes));
+  if (report.wanted.callers)
+    out += figure("callers", "Callers", grouped(static_cast<std::int64_t>(summary.caller_count)));
   if (summary.all.visits > 0) out += figure("average", "Minutes per visit", decimals(average(summary.all), 1));
   if (summary.first_day && summary.last_day) {
     out += "<div><dt>Range</dt><dd id=\"range\" class=\"range\"><time datetime=\"" + iso_date_text(*summary.first_day) +
@@ -140,18 +153,22 @@ std::string doors_section(const Report& report) {
   HtmlTable table{"doors-table", {"Door", "Visits", "Minutes", "Average", "Share"}, {false, false, false, false, false}, {}};
   for (const DoorRow& row : summary.doors) {
     std::string door = number(row.door);
-    if (bars.size() < kChartDoors)
+    if (static_cast<std::int64_t>(bars.size()) < kChartDoors)
       bars.push_back({"Door " + door, "Door " + door + ": " + plural(row.totals.minutes, "minute", "minutes") + " in " +
                                 plural(row.totals.visits, "visit", "visits"),
                       row.totals.minutes, number(row.totals.minutes)});
     table.rows.push_back({door, number(row.totals.visits), number(row.totals.minutes),
                           decimals(average(row.totals), 1), decimals(share(row.totals, summary.all), 1) + "%"});
   }
-  std::string name = "Bar chart of the minutes per door, most first" +
-                     std::string(summary.doors.size() > kChartDoors ? " (the 25 doors of most minutes)" : "") +
+  bool cut = static_cast<std::int64_t>(summary.doors.size()) > kChartDoors;
+  std::string most = "the " + number(kChartDoors) + " doors of most minutes of " +
+                     number(static_cast<std::int64_t>(summary.doors.size()));
+  std::string name = "Bar chart of the minutes per door, most first" + (cut ? " (" + most + ")" : std::string()) +
                      "; the table beside it gives the figures";
   std::string out = section_start("doors", "Doors") + "<div class=\"pair\">\n<figure class=\"chart\">\n" +
-                    bar_chart(bars, name) + "</figure>\n" + table_html(table) + "</div>\n";
+                    bar_chart(bars, name) +
+                    (cut ? "<figcaption class=\"note\">The chart shows " + most + ".</figcaption>\n" : "") +
+                    "</figure>\n" + table_html(table) + "</div>\n";
   return out + "</section>\n";
 }
 

@@ -90,7 +90,9 @@ TEST_F(Browser, ThePageShowsTheFiguresOfTheTextReport) {
   ASSERT_TRUE(std::regex_search(text, headline, std::regex("^Door usage: (\\d+) visits, (\\d+) minutes, (\\S+) to (\\S+)\n")));
   auto figure = [&](const std::string& id) {
     std::smatch m;
-    return std::regex_search(dom, m, std::regex("<dd id=\"" + id + "\"[^>]*>(.*?)</dd>")) ? text_of(m[1]) : "(none)";
+    if (!std::regex_search(dom, m, std::regex("<dd id=\"" + id + "\"[^>]*>(.*?)</dd>"))) return std::string("(none)");
+    // Large figures have their thousands apart.
+    return std::regex_replace(text_of(m[1]), std::regex("\u202f"), "");
   };
   EXPECT_EQ(figure("visits"), headline[1].str());
   EXPECT_EQ(figure("minutes"), headline[2].str());

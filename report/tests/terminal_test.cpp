@@ -81,6 +81,34 @@ TEST(TerminalWidth, NothingWrapsAt60ColumnsInTmux) {
       << "the bars are not 20 columns at most";
 }
 
+// -o FILE on a terminal: the file has the lines and bars of a report that
+// is not on a terminal (80 columns, # bars), not the terminal's.
+TEST(TerminalWidth, AReportWrittenToAFileIsNotShapedForTheTerminal) {
+  const char* tmux = "/usr/bin/tmux";
+  if (::access(tmux, X_OK) != 0) GTEST_SKIP() << "tmux is not installed (scripts/test.sh installs it)";
+  ScratchDir dir;
+  write_file(dir.file("data"), kData);
+  std::string socket = dir.file("tmux.sock");
+  std::string command = std::string(VESKAR_REPORT_BINARY) + " -o " + dir.file("report.txt") + " " + dir.file("data") +
+                        "; echo END-OF-RUN; sleep 60";
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "TERM=xterm"};
+  ASSERT_EQ(veskar::testing::run_process(
+                {tmux, "-S", socket, "-f", "/dev/null", "new-session", "-d", "-x", "60", "-y", "40", command}, env)
+                .exit_status,
+            0);
+  std::string screen;
+  for (int i = 0; i < 100 && screen.find("END-OF-RUN") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    screen = veskar::testing::run_process({tmux, "-S", socket, "capture-pane", "-p"}, env).output;
+  }
+  veskar::testing::run_process({tmux, "-S", socket, "kill-server"}, env);
+  ASSERT_EQ(screen.substr(0, screen.find('\n')), "END-OF-RUN") << screen;
+  std::string written = read_file(dir.file("report.txt"));
+  EXPECT_EQ(written, run_report({dir.file("data")}).out);
+  EXPECT_EQ(widest(written), 79u);
+  EXPECT_EQ(written.find("\u2588"), std::string::npos);
+}
+
 TEST(TerminalWidth, WithoutATerminalColumnsSaysElse80) {
   ScratchDir dir;
   write_file(dir.file("data"), kData);
