@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <regex>
-#include <thread>
 
 #include "report/bulletin_ansi.h"
 #include "report/labels.h"
@@ -80,34 +78,6 @@ std::vector<std::vector<Cell>> screen_cells(const std::string& captured) {
   return screen;
 }
 
-// The bytes of a file shown in a tmux pane of 80 x 24 as a caller's
-// terminal shows code page 437, a mark printed after them: the screen as
-// text, and with its colours.
-struct Screen {
-  std::string text;
-  std::string coloured;
-};
-
-Screen shown_in_tmux(const std::string& file) {
-  const char* tmux = "/usr/bin/tmux";
-  ScratchDir dir;
-  std::string socket = dir.file("tmux.sock");
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "TERM=xterm"};
-  std::string command = "iconv -f CP437 -t UTF-8 " + file + "; printf END-OF-RUN; sleep 60";
-  Screen screen;
-  if (veskar::testing::run_process(
-          {tmux, "-S", socket, "-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "24", command}, env)
-          .exit_status != 0)
-    return screen;
-  for (int i = 0; i < 100 && screen.text.find("END-OF-RUN") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    screen.text = veskar::testing::run_process({tmux, "-S", socket, "capture-pane", "-p"}, env).output;
-  }
-  screen.coloured = veskar::testing::run_process({tmux, "-S", socket, "capture-pane", "-p", "-e"}, env).output;
-  veskar::testing::run_process({tmux, "-S", socket, "kill-server"}, env);
-  return screen;
-}
-
 // Where text starts on the screen's row, or npos.
 std::size_t column_of(const std::vector<Cell>& row, const std::u32string& text) {
   std::u32string characters;
@@ -123,7 +93,8 @@ TEST(AnsiBulletin, OnAnEightyByTwentyFourTerminalNothingWrapsAndTheColoursAreInP
   ASSERT_EQ(run.status, 0) << run.err;
   std::string bytes = read_file(dir.file("bulletin.ans"));
   std::vector<std::string> lines = crlf_lines(bytes);
-  Screen screen = shown_in_tmux(dir.file("bulletin.ans"));
+  // As a caller's terminal program shows code page 437.
+  testing::Pane screen = testing::run_in_tmux("iconv -f CP437 -t UTF-8 " + dir.file("bulletin.ans"), 80, 24);
   ASSERT_NE(screen.text.find("END-OF-RUN"), std::string::npos) << screen.text;
 
   // Line for line what the bulletin holds, and the mark right below it: a
