@@ -199,6 +199,24 @@ Wanted report_list(const std::string& list) {
   usage_error(std::string("unknown option '") + word + "'");
 }
 
+// An option that the chosen form would ignore is a mistake to point out.
+void refuse_ignored(const Options& options) {
+  auto unused = [](const std::string& typed, const std::string& why) {
+    if (!typed.empty()) usage_error("option '" + typed + "' has no effect " + why);
+  };
+  if (!options.bulletin.empty()) {
+    unused(options.format_given, "with --bulletin");
+    unused(options.report_given, "with --bulletin (it shows the top doors and callers)");
+    unused(options.bars_given, "with --bulletin (its bars are fixed)");
+    unused(options.output_given, "with --bulletin (the bulletin goes to its own FILE)");
+  } else {
+    if (options.form != Options::Form::text) unused(options.bars_given, "with --format csv, json or html");
+    if (!options.wanted.callers) unused(options.top_given, "without the callers report");
+    unused(options.style_given, "without --bulletin");
+    if (options.form != Options::Form::html) unused(options.title_given, "without --bulletin or --format html");
+  }
+}
+
 Options parse_options(int argc, char** argv) {
   enum { kBarsOption = 1000, kEncodingOption, kBulletinStyleOption, kTitleOption };
   static const struct option kLong[] = {{"report", required_argument, nullptr, 'r'},
@@ -326,21 +344,7 @@ Options parse_options(int argc, char** argv) {
   for (int i = optind; i < argc; ++i) options.files.push_back(argv[i]);
   if (options.filter.since && options.filter.until && *options.filter.since > *options.filter.until)
     usage_error("--since is after --until");
-  // An option that the chosen form would ignore is a mistake to point out.
-  auto unused = [](const std::string& typed, const std::string& why) {
-    if (!typed.empty()) usage_error("option '" + typed + "' has no effect " + why);
-  };
-  if (!options.bulletin.empty()) {
-    unused(options.format_given, "with --bulletin");
-    unused(options.report_given, "with --bulletin (it shows the top doors and callers)");
-    unused(options.bars_given, "with --bulletin (its bars are fixed)");
-    unused(options.output_given, "with --bulletin (the bulletin goes to its own FILE)");
-  } else {
-    if (options.form != Options::Form::text) unused(options.bars_given, "with --format csv, json or html");
-    if (!options.wanted.callers) unused(options.top_given, "without the callers report");
-    unused(options.style_given, "without --bulletin");
-    if (options.form != Options::Form::html) unused(options.title_given, "without --bulletin or --format html");
-  }
+  refuse_ignored(options);
   return options;
 }
 
