@@ -8,7 +8,7 @@
 #include "report/figures.h"
 #include "report/html_charts.h"
 #include "report/labels.h"
-#include "report/periods.h"
+#include "report/html_periods.h"
 
 namespace veskar::report {
 

@@ -5,7 +5,7 @@
 // passed the filter.
 #include <gtest/gtest.h>
 
-#include "report/periods.h"
+#include "report/html_periods.h"
 #include "report/tests/browser_support.h"
 
 namespace veskar::report {

@@ -1,5 +1,5 @@
 // Days grouped into ISO weeks or months for the time chart.
-#include "report/periods.h"
+#include "report/html_periods.h"
 
 #include <cstdio>
 
