@@ -112,10 +112,12 @@ void add_heading(std::vector<std::string>& lines, const Report& report) {
   const Summary& summary = report.summary;
   std::string title = report.title.empty() ? "Top doors" : cp437_text(label_characters(report.title, Encoding::automatic));
   std::string span = span_text(summary);
-  if (summary.all.visits > 0)
-    span += (span.empty() ? std::string() : std::string(" ") + kMiddleDot + " ") + number(summary.all.visits) +
-            (summary.all.visits == 1 ? " visit, " : " visits, ") + number(summary.all.minutes) +
-            (summary.all.minutes == 1 ? " minute" : " minutes");
+  std::string totals = summary.all.visits == 0 ? std::string("No door visits yet.")
+                                               : number(summary.all.visits) +
+                                                     (summary.all.visits == 1 ? " visit, " : " visits, ") +
+                                                     number(summary.all.minutes) +
+                                                     (summary.all.minutes == 1 ? " minute" : " minutes");
+  span += (span.empty() ? std::string() : std::string(" ") + kMiddleDot + " ") + totals;
   std::string across(kWidth - 2, kDoubleAcross);
   Line top, heading, under, bottom;
   put(top, kFrame, kDoubleTopLeft + across + kDoubleTopRight);
@@ -239,12 +241,8 @@ void add_panels(std::vector<std::string>& lines, const Report& report) {
 std::string render_ansi_bulletin(const Report& report) {
   std::vector<std::string> lines;
   add_heading(lines, report);
-  lines.emplace_back();
-  if (report.summary.all.visits == 0) {
-    Line none;
-    put(none, kSpan, centred("No door visits yet.", kWidth));
-    lines.push_back(finished(none));
-  } else {
+  if (report.summary.all.visits > 0) {
+    lines.emplace_back();
     add_doors(lines, report);
     lines.emplace_back();
     add_panels(lines, report);

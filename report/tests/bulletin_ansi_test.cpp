@@ -194,7 +194,11 @@ TEST(AnsiBulletin, KeepsItsLimitsOnAwkwardData) {
     EXPECT_EQ(run.status, 0) << run.err;
     expect_ansi_limits(run.out);
   }
-  // --top shows fewer doors and callers; there is room for 8 and 5.
+  // Without visits, the box says so and nothing follows it.
+  std::vector<std::string> none = crlf_lines(run_report({"-b-", "--bulletin-style=ansi", dir.file("empty")}).out);
+  ASSERT_EQ(none.size(), 4u);
+  EXPECT_NE(none[2].find("No door visits yet."), std::string::npos) << visible(none[2]);
+    // --top shows fewer doors and callers; there is room for 8 and 5.
   auto ranked = [](const std::string& out) {
     std::size_t count = 0;
     for (const std::string& line : crlf_lines(out))
