@@ -1,6 +1,8 @@
 // The characters of caller labels, in UTF-8 and in ASCII.
 #include "report/labels.h"
 
+#include <algorithm>
+
 namespace veskar::report {
 
 namespace {
@@ -123,6 +125,22 @@ std::string ascii_text(std::u32string_view characters) {
       out += 'f';
     } else if (character_columns(c) != 0) {
       out += '?';
+    }
+  }
+  return out;
+}
+
+std::string cp437_text(std::u32string_view characters) {
+  std::string out;
+  out.reserve(characters.size());
+  for (char32_t c : characters) {
+    const char16_t* high = c < 0x80 ? nullptr : std::find(kCp437High, kCp437High + 128, c);
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else if (high != nullptr && high != kCp437High + 128) {
+      out += static_cast<char>(0x80 + (high - kCp437High));
+    } else {
+      out += ascii_text(std::u32string_view(&c, 1));
     }
   }
   return out;

@@ -31,6 +31,12 @@ std::string utf8_text(std::u32string_view characters);
 // character outside ASCII as '?'.
 std::string ascii_text(std::u32string_view characters);
 
+// The characters in code page 437 for callers' terminals: ASCII and the
+// characters of bytes 128 to 255 as those bytes, marks that stand alone
+// dropped, any other character as ascii_text gives it. Never a byte below
+// 32 nor 127, which a terminal would take as a control.
+std::string cp437_text(std::u32string_view characters);
+
 // Columns that a character takes on a terminal: 0 for a combining mark, 2
 // for a wide East Asian character or emoji, else 1.
 int character_columns(char32_t character);

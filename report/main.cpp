@@ -21,6 +21,8 @@
 
 #include "platform/posix_platform.h"
 #include "report/board_tally.h"
+#include "report/bulletin_ansi.h"
+#include "report/html.h"
 #include "report/names.h"
 #include "report/output_file.h"
 #include "report/reader.h"
@@ -49,11 +51,21 @@ const char kUsage[] =
     "  -r, --report=LIST    the reports to show, comma-separated: doors, callers,\n"
     "                       days, hours (the default: those four), nodes (per\n"
     "                       input directory), busy (starts by weekday and hour)\n"
-    "  -f, --format=FORM    text (default), csv or json\n"
+    "  -f, --format=FORM    text (default), csv, json, or html: one web page with\n"
+    "                       charts, self-contained\n"
+    "  -o, --output=FILE    write the reports to FILE instead of standard output;\n"
+    "                       FILE is replaced whole, never one of the inputs or\n"
+    "                       veskar's own files\n"
     "  -b, --bulletin=FILE  write a bulletin of the top doors and callers for the\n"
     "                       host to show its callers to FILE (- for standard\n"
     "                       output) instead of the reports; FILE is replaced\n"
-    "                       whole, never one of the inputs or veskar's own files\n"
+    "                       whole, as with --output\n"
+    "      --bulletin-style=STYLE\n"
+    "                       ascii (the default): plain text; ansi: code page 437\n"
+    "                       with colours and boxes for callers' terminals\n"
+    "      --title=TEXT     the heading of the bulletin (default TOP DOORS AND\n"
+    "                       CALLERS, Top doors in ansi) or of the web page\n"
+    "                       (default Door usage)\n"
     "  -n, --top=N          the number of callers to show, and of doors in the\n"
     "                       bulletin (default 10, 0 for all)\n"
     "  -s, --since=DATE     only visits on DATE or later (mm-dd-yyyy or yyyy-mm-dd)\n"
@@ -86,9 +98,12 @@ const char kUsage[] =
 
 struct Options {
   Wanted wanted;
-  enum class Form { text, csv, json } form = Form::text;
+  enum class Form { text, csv, json, html } form = Form::text;
+  enum class BulletinStyle { ascii, ansi } bulletin_style = BulletinStyle::ascii;
   enum class BarChoice { automatic, blocks, hash } bars = BarChoice::automatic;
   std::string bulletin;  // empty: no bulletin
+  std::string output;    // of the reports; empty: standard output
+  std::string title;     // empty: the form's own heading
   std::size_t top = 10;
   Filter filter;
   Encoding encoding = Encoding::automatic;
@@ -98,7 +113,8 @@ struct Options {
   std::vector<std::string> files;
   // The names (long or short, as given) of the options given whose effect
   // depends on the form, empty for those not given.
-  std::string format_given, report_given, bars_given, top_given, lengths_given, period_given;
+  std::string format_given, report_given, bars_given, top_given, lengths_given, period_given, output_given,
+      style_given, title_given;
   int jobs = 0;  // 0: one per processor available
   bool quiet = false;
 };
@@ -204,11 +220,22 @@ Wanted report_list(const std::string& list) {
 }
 
 // The options that have no short form.
-enum { kBarsOption = 1000, kEncodingOption, kLengthsOption, kPeriodOption, kDoorNamesOption };
+enum {
+  kBarsOption = 1000,
+  kEncodingOption,
+  kLengthsOption,
+  kPeriodOption,
+  kDoorNamesOption,
+  kBulletinStyleOption,
+  kTitleOption
+};
 
 const struct option kLongOptions[] = {{"report", required_argument, nullptr, 'r'},
                                       {"format", required_argument, nullptr, 'f'},
+                                      {"output", required_argument, nullptr, 'o'},
                                       {"bulletin", required_argument, nullptr, 'b'},
+                                      {"bulletin-style", required_argument, nullptr, kBulletinStyleOption},
+                                      {"title", required_argument, nullptr, kTitleOption},
                                       {"top", required_argument, nullptr, 'n'},
                                       {"since", required_argument, nullptr, 's'},
                                       {"until", required_argument, nullptr, 'u'},
@@ -233,12 +260,26 @@ void take_option(Options& options, int option, const std::string& typed) {
       options.report_given = typed;
       break;
     case 'f':
-      options.form = static_cast<Options::Form>(choice(optarg, {"text", "csv", "json"}, "format"));
+      options.form = static_cast<Options::Form>(choice(optarg, {"text", "csv", "json", "html"}, "format"));
       options.format_given = typed;
       break;
     case 'b':
       if (*optarg == '\0') usage_error("the bulletin needs a file name");
       options.bulletin = optarg;
+      break;
+    case 'o':
+      if (*optarg == '\0') usage_error("the output needs a file name");
+      options.output = optarg;
+      options.output_given = typed;
+      break;
+    case kBulletinStyleOption:
+      options.bulletin_style = static_cast<Options::BulletinStyle>(choice(optarg, {"ascii", "ansi"}, "bulletin style"));
+      options.style_given = typed;
+      break;
+    case kTitleOption:
+      if (*optarg == '\0') usage_error("the title needs a text");
+      options.title = optarg;
+      options.title_given = typed;
       break;
     case 'n':
       options.top = static_cast<std::size_t>(whole_number(optarg, 0, 1000000000, "--top"));
@@ -282,12 +323,15 @@ void check_effects(const Options& options) {
   if (!options.bulletin.empty()) {
     unused(options.format_given, "with --bulletin");
     unused(options.report_given, "with --bulletin (it shows the top doors and callers)");
-    unused(options.bars_given, "with --bulletin (its bars are #)");
+    unused(options.bars_given, "with --bulletin (its bars are fixed)");
     unused(options.lengths_given, "with --bulletin");
     unused(options.period_given, "with --bulletin");
+    unused(options.output_given, "with --bulletin (the bulletin goes to its own FILE)");
     return;
   }
-  if (options.form != Options::Form::text) unused(options.bars_given, "with --format csv or json");
+  unused(options.style_given, "without --bulletin");
+  if (options.form != Options::Form::html) unused(options.title_given, "without --bulletin or --format html");
+  if (options.form != Options::Form::text) unused(options.bars_given, "with --format csv, json or html");
   if (!options.wanted.callers) unused(options.top_given, "without the callers report");
   if (!options.wanted.doors && !options.wanted.callers)
     unused(options.lengths_given, "without the doors or callers report");
@@ -299,7 +343,7 @@ Options parse_options(int argc, char** argv) {
   opterr = 0;
   int option;
   int long_index = -1;
-  while ((option = getopt_long(argc, argv, ":r:f:b:n:s:u:d:j:qhV", kLongOptions, &long_index)) != -1) {
+  while ((option = getopt_long(argc, argv, ":r:f:o:b:n:s:u:d:j:qhV", kLongOptions, &long_index)) != -1) {
     // The option's name for messages, long or short as it was given.
     std::string typed = long_index >= 0 ? std::string("--") + kLongOptions[long_index].name
                                         : std::string("-") + static_cast<char>(option);
@@ -343,21 +387,25 @@ std::string default_data_file() {
   return os.host_path(qualified);
 }
 
-// The widest line of the text form: one less than the terminal's width
-// (a line that fills the last column makes some terminals wrap), the width
-// from the terminal that standard output is, else from COLUMNS, else 80.
-std::size_t text_columns_available() {
+// One less than the width that COLUMNS gives, else 79.
+std::size_t columns_of_environment() {
   std::size_t width = 80;
-  struct winsize size;
   const char* columns = std::getenv("COLUMNS");
-  if (::ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-    width = size.ws_col;
-  } else if (columns != nullptr && *columns != '\0') {
+  if (columns != nullptr && *columns != '\0') {
     char* end = nullptr;
     long value = std::strtol(columns, &end, 10);
     if (*end == '\0' && value > 0 && value <= 10000) width = static_cast<std::size_t>(value);
   }
   return width - 1;
+}
+
+// The widest line of the text form: one less than the terminal's width
+// (a line that fills the last column makes some terminals wrap), the width
+// from the terminal that standard output is, else from COLUMNS, else 80.
+std::size_t text_columns_available() {
+  struct winsize size;
+  if (::ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col - 1u;
+  return columns_of_environment();
 }
 
 bool utf8_terminal() {
@@ -402,14 +450,16 @@ bool open_inputs(const Options& options, std::vector<std::string>& files, std::v
     }
     inputs.push_back(input);
   }
-  // The bulletin must not overwrite what the report reads or veskar's own
-  // files: refused before anything is read.
-  if (!options.bulletin.empty()) {
+  // The bulletin or the report file must not overwrite what the report
+  // reads or veskar's own files: refused before anything is read.
+  const std::string& output = options.bulletin.empty() ? options.output : options.bulletin;
+  if (!output.empty()) {
     std::vector<int> input_fds;
     for (const Input& input : inputs) input_fds.push_back(input.fd);
-    std::string refusal = output_refusal(options.bulletin, input_fds);
+    std::string refusal = output_refusal(output, input_fds);
     if (!refusal.empty()) {
-      complain("will not write the bulletin to " + options.bulletin + ": " + refusal);
+      complain(std::string("will not write the ") + (options.bulletin.empty() ? "report" : "bulletin") + " to " +
+               output + ": " + refusal);
       return false;
     }
   }
@@ -446,7 +496,10 @@ std::vector<std::uint32_t> node_numbers(const std::vector<std::string>& files, T
 bool read_inputs(const Options& options, const std::vector<Input>& inputs, Report& report) {
   int jobs = options.jobs > 0 ? options.jobs : processors();
   Tally tally;
-  report.wanted = options.bulletin.empty() ? options.wanted : Wanted{true, true, false, false};
+  // The bulletin shows the top doors and callers, and in colour the busiest
+  // hours too.
+  bool ansi = options.bulletin_style == Options::BulletinStyle::ansi;
+  report.wanted = options.bulletin.empty() ? options.wanted : Wanted{true, true, false, ansi};
   tally.wanted = report.wanted;
   tally.wanted.callers |= tally.wanted.nodes;  // the callers of each node are told apart by their numbers
   tally.partitions = std::vector<Partition>(static_cast<std::size_t>(jobs));
@@ -467,6 +520,7 @@ bool read_inputs(const Options& options, const std::vector<Input>& inputs, Repor
   report.filter = options.filter;
   report.top = options.top;
   report.encoding = options.encoding;
+  report.title = options.title;
   report.summary = summarise(tally, options.filter, options.top);
   std::int64_t skipped = report.counts.skipped;
   if (skipped > 0 && !options.quiet) {
@@ -481,25 +535,31 @@ bool read_inputs(const Options& options, const std::vector<Input>& inputs, Repor
 // when it cannot be written.
 bool write_report(const Options& options, Report& report) {
   if (!options.bulletin.empty()) {
-    std::string trouble = write_output(options.bulletin, render_bulletin(report));
+    bool ansi = options.bulletin_style == Options::BulletinStyle::ansi;
+    std::string trouble = write_output(options.bulletin, ansi ? render_ansi_bulletin(report) : render_bulletin(report));
     if (trouble.empty()) return true;
     complain((options.bulletin == "-" ? std::string("cannot write standard output")
                                       : "cannot write the bulletin " + options.bulletin) +
              ": " + trouble);
     return false;
   }
+  // A report written to a file is not shown on the terminal.
+  const std::string output = options.output.empty() ? "-" : options.output;
   std::string text;
   if (options.form == Options::Form::text) {
-    report.columns = text_columns_available();
+    report.columns = output == "-" ? text_columns_available() : columns_of_environment();
     bool blocks = options.bars == Options::BarChoice::blocks ||
-                  (options.bars == Options::BarChoice::automatic && utf8_terminal());
+                  (options.bars == Options::BarChoice::automatic && output == "-" && utf8_terminal());
     text = render_text(report, blocks ? Bars::blocks : Bars::hash);
+  } else if (options.form == Options::Form::html) {
+    text = render_html(report);
   } else {
     text = options.form == Options::Form::csv ? render_csv(report) : render_json(report);
   }
-  std::string trouble = write_output("-", text);
+  std::string trouble = write_output(output, text);
   if (trouble.empty()) return true;
-  complain("cannot write standard output: " + trouble);
+  complain((output == "-" ? std::string("cannot write standard output") : "cannot write the report " + output) + ": " +
+           trouble);
   return false;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "report/figures.h"
 #include "report/heat_map.h"
 #include "report/labels.h"
 #include "report/periods.h"
@@ -34,11 +35,6 @@ std::string door_list(const Report& report) {
     if (!name.empty()) out += " (" + utf8_text(name) + ")";
   }
   return out;
-}
-
-std::string span_text(const Summary& summary) {
-  if (!summary.first_day || !summary.last_day) return std::string();
-  return file_date_text(*summary.first_day) + " to " + file_date_text(*summary.last_day);
 }
 
 // Average, median and longest minutes (the last two when lengths are
@@ -240,9 +236,7 @@ void add_headline(std::string& out, const Report& report) {
   if (summary.first_day)
     headline += (headline.size() + 2 + span_text(summary).size() <= report.columns ? ", " : ",\n") + span_text(summary);
   out += headline + kTextEnd;
-  if (!report.filter.doors.empty())
-    add_words(out, std::string("Only door") + (report.filter.doors.size() > 1 ? "s " : " ") + door_list(report),
-              report.columns);
+  if (!report.filter.doors.empty()) add_words(out, only_doors_text(report), report.columns);
 }
 
 void add_section(std::string& out, const std::string& title, const std::vector<std::string>& lines) {
@@ -251,6 +245,13 @@ void add_section(std::string& out, const std::string& title, const std::vector<s
 }
 
 }  // namespace
+
+std::string no_visits_text(const Report& report) { return no_visits_line(report); }
+std::string callers_heading(const Report& report) { return callers_title(report); }
+std::string only_doors_text(const Report& report) {
+  if (report.filter.doors.empty()) return std::string();
+  return std::string("Only door") + (report.filter.doors.size() > 1 ? "s " : " ") + door_list(report);
+}
 
 std::string render_text(const Report& report, Bars bars) {
   const Summary& summary = report.summary;
@@ -337,7 +338,8 @@ std::string render_bulletin(const Report& report) {
   const Summary& summary = report.summary;
   std::size_t top = report.top == 0 ? summary.doors.size() : std::min(report.top, summary.doors.size());
   std::vector<std::string> lines;
-  lines.push_back(centred("TOP DOORS AND CALLERS"));
+  lines.push_back(centred(report.title.empty() ? "TOP DOORS AND CALLERS"
+                                               : ascii_text(label_characters(report.title, Encoding::automatic))));
   if (summary.first_day) lines.push_back(centred(span_text(summary)));
   lines.push_back("");
   if (summary.all.visits == 0) {

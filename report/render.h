@@ -30,7 +30,9 @@
 //
 // Bulletin: plain text of at most 79 columns, printable ASCII only (a label's
 // or a door name's letters with marks as the bare letters, other characters
-// as '?'), every line ending with CR LF.
+// as '?'), every line ending with CR LF, headed by the title or "TOP DOORS
+// AND CALLERS". A title, like a label, is UTF-8 when it is valid UTF-8
+// beyond ASCII and code page 437 otherwise (labels.h, Encoding::automatic).
 #pragma once
 
 #include <cstddef>
@@ -54,11 +56,20 @@ struct Report {
   Encoding encoding = Encoding::automatic;  // of the labels
   std::size_t columns = 79;                 // the widest line of the text form
   DoorNames door_names;                     // shown beside the door numbers where there are any
+  std::string title;  // the heading of the bulletin and the page as given (bytes), empty for the default
 };
 
 std::string render_text(const Report& report, Bars bars);
 std::string render_csv(const Report& report);
 std::string render_json(const Report& report);
 std::string render_bulletin(const Report& report);
+
+// Texts that the other forms share: the line that says no visit passed the
+// filter, the heading of the callers ("Top 10 of 52 callers by minutes"),
+// and the doors that the filter keeps ("Only doors 3 and 7", empty for
+// every door).
+std::string no_visits_text(const Report& report);
+std::string callers_heading(const Report& report);
+std::string only_doors_text(const Report& report);
 
 }  // namespace veskar::report

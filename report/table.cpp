@@ -1,4 +1,4 @@
-// Numbers, bars and aligned tables of the text forms.
+// Bars and aligned tables of the text forms.
 #include "report/table.h"
 
 #include <algorithm>
@@ -7,22 +7,6 @@
 #include "report/labels.h"
 
 namespace veskar::report {
-
-std::string number(std::int64_t value) { return std::to_string(value); }
-
-std::string decimals(double value, int places) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", places, value);
-  return text;
-}
-
-double average(const Totals& totals) {
-  return totals.visits == 0 ? 0.0 : static_cast<double>(totals.minutes) / static_cast<double>(totals.visits);
-}
-
-double share(const Totals& part, const Totals& all) {
-  return all.minutes == 0 ? 0.0 : 100.0 * static_cast<double>(part.minutes) / static_cast<double>(all.minutes);
-}
 
 std::string pad_left(const std::string& text, std::size_t width) {
   std::size_t columns = text_columns(text);

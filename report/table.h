@@ -1,5 +1,5 @@
-// The pieces of the text forms: numbers as the reports write them, bars,
-// and aligned tables whose lines fit a width.
+// The pieces of the text forms: bars and aligned tables whose lines fit a
+// width (the numbers as the reports write them are in figures.h).
 //
 // A table has a header row and rows of cells, each column right- or
 // left-aligned, two blanks between columns, and an optional bar after the
@@ -14,14 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "report/figures.h"
 #include "report/render.h"
 
 namespace veskar::report {
 
-std::string number(std::int64_t value);
-std::string decimals(double value, int places);
-double average(const Totals& totals);
-double share(const Totals& part, const Totals& all);  // percent of all's minutes
 std::string pad_left(const std::string& text, std::size_t width);
 std::string pad_right(const std::string& text, std::size_t width);
 void trim_right(std::string& line);

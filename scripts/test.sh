@@ -4,7 +4,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-packages="cmake g++ make libgtest-dev faketime groff-base man-db dpkg-dev file strace tzdata clang libclang-rt-14-dev lintian tmux python3"
+packages="cmake g++ make libgtest-dev faketime groff-base man-db dpkg-dev file strace tzdata clang libclang-rt-14-dev lintian tmux python3 chromium zlib1g-dev"
 if [ "$(id -u)" = 0 ]; then
   missing=""
   for package in $packages; do

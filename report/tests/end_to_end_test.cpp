@@ -76,6 +76,8 @@ TEST_F(VeskarData, EveryReportInEveryFormMatchesItsGolden) {
       {"since_until.txt", {"--since", "03-02-1990", "--until=1990-03-04", "-r", "doors,days", data()}},
       {"doors_3_7.csv", {"--door", "3", "-d7", "--report=callers,doors", "-f", "csv", data()}},
       {"top2_since.json", {"-n", "2", "--since", "1990-03-02", "-r", "callers,hours", "-fjson", data()}},
+      {"report.html", {"--format=html", data()}},
+      {"bulletin_ansi.ans", {"-b-", "--bulletin-style=ansi", data()}},
   });
 }
 
@@ -242,7 +244,7 @@ TEST_F(VeskarData, ExitStatusesAndMessages) {
       {{"--help=x"}, {}, 2, "", "option '--help=x' takes no value"},
       {{"--version=2"}, {}, 2, "", "option '--version=2' takes no value"},
       {{"--vers=2"}, {}, 2, "", "option '--vers=2' takes no value"},
-      {{"--b", "-", data()}, {}, 2, "", "option '--b' is ambiguous (--bulletin, --bars)"},
+      {{"--b", "-", data()}, {}, 2, "", "option '--b' is ambiguous (--bulletin, --bulletin-style, --bars)"},
       {{"--vers"}, {}, 0, "veskar-report 1.01\n", ""},
       {{"--to", "3", "--form=JSON", data()}, {}, 0, "\"callers_in_all\": 5", ""},
       {{"-f", "CSV", "-r", "Doors,CALLERS", "--bars=Hash"}, {}, 2, "", "option '--bars' has no effect with --format"},
@@ -251,6 +253,15 @@ TEST_F(VeskarData, ExitStatusesAndMessages) {
       {{"--format=text", "--bulletin=-", data()}, {}, 2, "", "option '--format' has no effect with --bulletin"},
       {{"-r", "doors", "-b-", data()}, {}, 2, "", "option '-r' has no effect with --bulletin"},
       {{"--bars=hash", "-b-", data()}, {}, 2, "", "option '--bars' has no effect with --bulletin"},
+      {{"-f", "html", "--bars=blocks", data()}, {}, 2, "", "option '--bars' has no effect with --format csv, json or html"},
+      {{"-f", "HTML", "-r", "doors", data()}, {}, 0, "<section id=\"doors\"", ""},
+      {{"--bulletin-style", "ansi", data()}, {}, 2, "", "option '--bulletin-style' has no effect without --bulletin"},
+      {{"--bulletin-style=vt52", "-b-", data()}, {}, 2, "", "unknown bulletin style 'vt52' (ascii or ansi)"},
+      {{"--title", "Joe's", data()}, {}, 2, "", "option '--title' has no effect without --bulletin or --format html"},
+      {{"--title=", "-b-", data()}, {}, 2, "", "the title needs a text"},
+      {{"-o", "-", "-b-", data()}, {}, 2, "", "option '-o' has no effect with --bulletin"},
+      {{"--output=", data()}, {}, 2, "", "the output needs a file name"},
+      {{"-o", "-", "-fcsv", "-rdoors", data()}, {}, 0, "door,3,2,57,", ""},
       {{"-n", "3", "-r", "doors,days", data()}, {}, 2, "", "option '-n' has no effect without the callers report"},
       {{"-d", "3,7", "-rdoors", "-fcsv", data()}, {}, 0, "door,3,2,57,28.50,53.27,\ndoor,7,2,50,25.00,46.73,\n", ""},
       {{"-d", "3,,7", data()}, {}, 2, "", "invalid number for --door: ''"},
@@ -261,6 +272,8 @@ TEST_F(VeskarData, ExitStatusesAndMessages) {
       {{data(), dir.file("nosuch.dat")}, {}, 2, "", "cannot open"},  // nothing is reported on the others
       {{dir.path()}, {}, 2, "", "it is a directory"},
       {{"--bulletin", dir.file("no/such/dir/bulletin"), data()}, {}, 2, "", "cannot write the bulletin"},
+      {{"-fhtml", "-o", dir.file("no/such/dir/usage.html"), data()}, {}, 2, "",
+       "cannot write the report " + dir.file("no/such/dir/usage.html")},
       {{}, {"VKPATH=" + dir.file("empty_home")}, 2, "", "cannot open " + dir.file("empty_home") + "/veskar.dat"},
       {{}, {"VKPATH=" + dir.path() + "/a|b"}, 2, "", "does not name a usable directory"},
       {{}, {"VKPATH=D:\\BBS"}, 2, "", "does not name a usable directory"},
@@ -319,7 +332,8 @@ TEST_F(VeskarData, NeverWritesTheUsageFile) {
   ASSERT_EQ(::stat(data().c_str(), &before), 0);
   std::string bytes = read_file(data());
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{data()}, {"-fcsv", data()}, {"-fjson", data()}, {"-b-", data()}})
+       {std::vector<std::string>{data()}, {"-fcsv", data()}, {"-fjson", data()}, {"-b-", data()}, {"-fhtml", data()},
+        {"-b-", "--bulletin-style=ansi", data()}})
     EXPECT_EQ(run_report(args).status, 0);
   EXPECT_EQ(run_report({}, {"VKPATH=" + home()}).status, 0);
   ASSERT_EQ(::stat(data().c_str(), &after), 0);

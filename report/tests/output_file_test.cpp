@@ -1,8 +1,9 @@
-// The bulletin file, as a sysop's cron job meets it: it never overwrites the
-// report's own input or veskar's files, replaces a symbolic link instead of
-// writing through it, keeps the old file's mode, writes a FIFO as it is,
-// and leaves the old bulletin whole when the run is killed while writing
-// the new one or the disk is full.
+// The bulletin file (and the report file of -o, written alike), as a
+// sysop's cron job meets it: it never overwrites the report's own input or
+// veskar's files, replaces a symbolic link instead of writing through it,
+// keeps the old file's mode, writes a FIFO as it is, and leaves the old
+// bulletin whole when the run is killed while writing the new one or the
+// disk is full.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -162,6 +163,36 @@ TEST_F(BulletinFile, AFifoIsWrittenAsItIs) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the display read something else";
   EXPECT_TRUE(S_ISFIFO(status_of(path("display")).st_mode));
+}
+
+// -o FILE is written as the bulletin is: refused over an input or one of
+// veskar's files, replacing the old file whole with its mode, and holding
+// what standard output would have, in every form.
+TEST_F(BulletinFile, TheReportFileIsWrittenLikeTheBulletin) {
+  for (const auto& [file, reason] : {std::pair<std::string, std::string>{data(), "it is one of the files this report reads"},
+                                     {path("VESKAR.DAT"), "it is named like veskar's own file veskar.dat"}}) {
+    ReportRun run = run_report({"-fhtml", "-o", file, data()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("veskar-report: will not write the report to " + file + ": " + reason), std::string::npos)
+        << run.err;
+  }
+  EXPECT_EQ(read_file(data()), kData);
+  EXPECT_EQ(names_in(dir_.path()), (std::vector<std::string>{"node1.dat"}));
+
+  std::string file = path("usage.html");
+  write_file(file, "yesterday's page\n");
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  ino_t old_inode = status_of(file).st_ino;
+  for (const char* form : {"html", "text", "csv", "json"}) {
+    SCOPED_TRACE(form);
+    ReportRun run = run_report({"-f", form, "--output=" + file, data()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(read_file(file), run_report({"-f", form, data()}).out);
+    EXPECT_EQ(status_of(file).st_mode & 07777, 0640u);
+    EXPECT_NE(status_of(file).st_ino, old_inode);
+  }
+  EXPECT_EQ(names_in(dir_.path()), (std::vector<std::string>{"node1.dat", "usage.html"}));
 }
 
 // A run killed at a system call of the rewrite (strace stops it on entry,

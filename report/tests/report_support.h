@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -244,6 +245,37 @@ inline bool record_visits(const std::string& home, const std::vector<Visit>& vis
     if (veskar::testing::run_veskar_at(visit.finish, home, {visit.tail}).exit_status != 0) return false;
   }
   return true;
+}
+
+// What a tmux pane of columns x rows shows once command (a shell command)
+// has run and printed the mark END-OF-RUN: the screen as text, and with the
+// select-graphic-rendition sequences of its colours (capture-pane -e).
+// Both are empty when tmux did not start; the mark is missing when the
+// command did not end within five seconds.
+struct Pane {
+  std::string text;
+  std::string coloured;
+};
+
+inline Pane run_in_tmux(const std::string& command, int columns, int rows) {
+  const char* tmux = "/usr/bin/tmux";
+  ScratchDir dir;
+  std::string socket = dir.file("tmux.sock");
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "TERM=xterm"};
+  Pane pane;
+  if (veskar::testing::run_process({tmux, "-S", socket, "-f", "/dev/null", "new-session", "-d", "-x",
+                                    std::to_string(columns), "-y", std::to_string(rows),
+                                    command + "; echo END-OF-RUN; sleep 60"},
+                                   env)
+          .exit_status != 0)
+    return pane;
+  for (int i = 0; i < 100 && pane.text.find("END-OF-RUN") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pane.text = veskar::testing::run_process({tmux, "-S", socket, "capture-pane", "-p"}, env).output;
+  }
+  pane.coloured = veskar::testing::run_process({tmux, "-S", socket, "capture-pane", "-p", "-e"}, env).output;
+  veskar::testing::run_process({tmux, "-S", socket, "kill-server"}, env);
+  return pane;
 }
 
 }  // namespace veskar::report::testing

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
 
 #include "report/labels.h"
 #include "report/tests/report_support.h"
@@ -36,20 +34,10 @@ TEST(TerminalWidth, NothingWrapsAt60ColumnsInTmux) {
   // the width must come from the terminal itself.
   ReportRun expected = run_report({"--bars=hash", dir.file("data")}, {"COLUMNS=60"});
   ASSERT_EQ(expected.status, 0) << expected.err;
-  std::string socket = dir.file("tmux.sock");
-  std::string command = "COLUMNS=200 " + std::string(VESKAR_REPORT_BINARY) + " --bars=hash " + dir.file("data") +
-                        "; echo END-OF-RUN; sleep 60";
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "TERM=xterm"};
-  ASSERT_EQ(veskar::testing::run_process(
-                {tmux, "-S", socket, "-f", "/dev/null", "new-session", "-d", "-x", "60", "-y", "80", command}, env)
-                .exit_status,
-            0);
-  std::string screen;
-  for (int i = 0; i < 100 && screen.find("END-OF-RUN") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    screen = veskar::testing::run_process({tmux, "-S", socket, "capture-pane", "-p"}, env).output;
-  }
-  veskar::testing::run_process({tmux, "-S", socket, "kill-server"}, env);
+  std::string screen =
+      testing::run_in_tmux("COLUMNS=200 " + std::string(VESKAR_REPORT_BINARY) + " --bars=hash " + dir.file("data"), 60,
+                           80)
+          .text;
   std::size_t end = screen.find("END-OF-RUN\n");
   ASSERT_NE(end, std::string::npos) << screen;
   // The screen holds the report line for line: a wrapped line would show as
@@ -62,6 +50,24 @@ TEST(TerminalWidth, NothingWrapsAt60ColumnsInTmux) {
   EXPECT_NE(expected.out.find("\n\"\u4e2d\u6587\u540d\u2026\"        1       45"), std::string::npos);
   EXPECT_NE(expected.out.find("\n   5       1       55     55.0  47.8%  ####################\n"), std::string::npos)
       << "the bars are not 20 columns at most";
+}
+
+// -o FILE on a terminal: the file has the lines and bars of a report that
+// is not on a terminal (80 columns, # bars), not the terminal's.
+TEST(TerminalWidth, AReportWrittenToAFileIsNotShapedForTheTerminal) {
+  const char* tmux = "/usr/bin/tmux";
+  if (::access(tmux, X_OK) != 0) GTEST_SKIP() << "tmux is not installed (scripts/test.sh installs it)";
+  ScratchDir dir;
+  write_file(dir.file("data"), kData);
+  std::string screen =
+      testing::run_in_tmux(std::string(VESKAR_REPORT_BINARY) + " -o " + dir.file("report.txt") + " " + dir.file("data"),
+                           60, 40)
+          .text;
+  ASSERT_EQ(screen.substr(0, screen.find('\n')), "END-OF-RUN") << screen;
+  std::string written = read_file(dir.file("report.txt"));
+  EXPECT_EQ(written, run_report({dir.file("data")}).out);
+  EXPECT_EQ(widest_line(written), 79u);
+  EXPECT_EQ(written.find("\u2588"), std::string::npos);
 }
 
 TEST(TerminalWidth, WithoutATerminalColumnsSaysElse80) {

@@ -1,0 +1,202 @@
+// The web page as a reader sees it, in Debian's chromium run headless: the
+// figures of the page as the browser parsed it equal the text report's of
+// the same data, the page is drawn (not blank, its charts there) at phone
+// and desktop width in the light and the dark scheme, nothing runs off a
+// phone's screen, and labels stay text whatever they hold.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "report/tests/browser_support.h"
+
+namespace veskar::report {
+namespace {
+
+using testing::chromium_unusable;
+using testing::png_pixels;
+using testing::Pixels;
+using testing::read_file;
+using testing::ReportRun;
+using testing::run_chromium;
+using testing::run_report;
+using testing::ScratchDir;
+using testing::table_cells;
+using testing::text_of;
+using testing::write_file;
+
+std::string fixture() { return std::string(VESKAR_REPORT_GOLDEN) + "/fixture.dat"; }
+
+class Browser : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { unusable_ = new std::string(chromium_unusable()); }
+  static void TearDownTestSuite() {
+    delete unusable_;
+    unusable_ = nullptr;
+  }
+  void SetUp() override {
+    if (!unusable_->empty()) GTEST_SKIP() << *unusable_;
+  }
+
+  // The page of args (input files among them) and the DOM chromium makes
+  // of it.
+  std::string dom_of(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"--format=html", "-o", page()};
+    all.insert(all.end(), args.begin(), args.end());
+    ReportRun run = run_report(all);
+    EXPECT_EQ(run.status, 0) << run.err;
+    veskar::testing::ProcessResult dumped = run_chromium(page(), {"--dump-dom"});
+    EXPECT_EQ(dumped.exit_status, 0) << dumped.errors;
+    return dumped.output;
+  }
+  std::string page() const { return dir_.file("report.html"); }
+
+  static std::string* unusable_;
+  ScratchDir dir_;
+};
+
+std::string* Browser::unusable_ = nullptr;
+
+// The whitespace-separated words of a line of the text report, bars left
+// out.
+std::vector<std::string> words(const std::string& line) {
+  std::vector<std::string> out;
+  static const std::regex kWord("\\S+");
+  for (std::sregex_iterator w(line.begin(), line.end(), kWord), done; w != done; ++w)
+    if (w->str().find_first_not_of('#') != std::string::npos) out.push_back(w->str());
+  return out;
+}
+
+// The rows of the text report's section with this title.
+std::vector<std::string> section_rows(const std::string& text, const std::string& title) {
+  std::size_t start = text.find("\n\n" + title + "\n");
+  EXPECT_NE(start, std::string::npos) << title;
+  std::size_t end = text.find("\n\n", start + 2);
+  std::string body = text.substr(start + 3 + title.size(), end == std::string::npos ? std::string::npos : end - start - 3 - title.size());
+  std::vector<std::string> rows;
+  for (std::size_t at = body.find('\n'); at != std::string::npos && at + 1 < body.size(); at = body.find('\n', at + 1))
+    rows.push_back(body.substr(at + 1, body.find('\n', at + 1) - at - 1));
+  return rows;  // the header row skipped
+}
+
+std::string iso(const std::string& file_date) {
+  return file_date.substr(6, 4) + "-" + file_date.substr(0, 2) + "-" + file_date.substr(3, 2);
+}
+
+TEST_F(Browser, ThePageShowsTheFiguresOfTheTextReport) {
+  std::string dom = dom_of({fixture()});
+  std::string text = run_report({"--bars=hash", fixture()}).out;
+  std::smatch headline;
+  ASSERT_TRUE(std::regex_search(text, headline, std::regex("^Door usage: (\\d+) visits, (\\d+) minutes, (\\S+) to (\\S+)\n")));
+  auto figure = [&](const std::string& id) {
+    std::smatch m;
+    if (!std::regex_search(dom, m, std::regex("<dd id=\"" + id + "\"[^>]*>(.*?)</dd>"))) return std::string("(none)");
+    // Large figures have their thousands apart.
+    return std::regex_replace(text_of(m[1]), std::regex("\u202f"), "");
+  };
+  EXPECT_EQ(figure("visits"), headline[1].str());
+  EXPECT_EQ(figure("minutes"), headline[2].str());
+  EXPECT_EQ(figure("range"), iso(headline[3]) + " to " + iso(headline[4]));
+  std::vector<std::string> callers = section_rows(text, "Callers by minutes");
+  EXPECT_EQ(figure("callers"), std::to_string(callers.size()));
+
+  std::vector<std::vector<std::string>> expected;
+  for (const std::string& row : section_rows(text, "Doors")) expected.push_back(words(row));
+  EXPECT_EQ(table_cells(dom, "doors-table"), expected);
+
+  // A caller's row: the label in quotes, then visits, minutes, average,
+  // share and door.
+  expected.clear();
+  for (std::size_t i = 0; i < callers.size(); ++i) {
+    std::vector<std::string> w = words(callers[i]);
+    std::vector<std::string> figures(w.end() - 5, w.end());
+    std::string label = callers[i].substr(1, callers[i].rfind('"') - 1);
+    while (!label.empty() && label.back() == ' ') label.pop_back();
+    figures.insert(figures.begin(), {std::to_string(i + 1), label.empty() ? "(no name)" : label});
+    expected.push_back(figures);
+  }
+  std::vector<std::vector<std::string>> shown = table_cells(dom, "callers-table");
+  for (auto& row : shown)
+    while (row.size() > 1 && !row[1].empty() && row[1].back() == ' ') row[1].pop_back();
+  EXPECT_EQ(shown, expected);
+
+  expected.clear();
+  for (const std::string& row : section_rows(text, "Days")) {
+    std::vector<std::string> w = words(row);
+    expected.push_back({iso(w[0]) + " " + w[1], w[2], w[3]});
+  }
+  EXPECT_EQ(table_cells(dom, "time-table"), expected);
+
+  expected.clear();
+  for (const std::string& row : section_rows(text, "Starts by hour of the day")) expected.push_back(words(row));
+  EXPECT_EQ(table_cells(dom, "hours-table"), expected);
+}
+
+TEST_F(Browser, LabelsAndTheTitleStayText) {
+  ScratchDir data;
+  write_file(data.file("data"),
+             "\"03-01-1990\",\"10:05\",\"10:20\",15,3,\"<script>document.title='owned'</script>\"\r\n"
+             "\"03-01-1990\",\"11:05\",\"11:20\",15,4,\"<img src=x onerror=alert(1)> & \"\"more\"\"\"\r\n");
+  std::string dom = dom_of({"--title", "Joe's <b>BBS</b> & \"Co\"", data.file("data")});
+  EXPECT_EQ(dom.find("<script"), std::string::npos);
+  EXPECT_EQ(dom.find("<img"), std::string::npos);
+  EXPECT_EQ(dom.find("<b>"), std::string::npos);
+  EXPECT_NE(dom.find("<title>Joe's &lt;b&gt;BBS&lt;/b&gt; &amp; \"Co\", 1990-03-01 to 1990-03-01</title>"),
+            std::string::npos);
+  std::vector<std::vector<std::string>> callers = table_cells(dom, "callers-table");
+  ASSERT_EQ(callers.size(), 2u);
+  std::set<std::string> labels = {callers[0][1], callers[1][1]};
+  EXPECT_EQ(labels, (std::set<std::string>{"<script>document.title='owned'</script>",
+                                           "<img src=x onerror=alert(1)> & \"more\""}));
+}
+
+// Whether every pixel of the columns from x on is the background.
+bool clear_from(const Pixels& shot, std::size_t x, std::uint32_t background) {
+  for (std::size_t y = 0; y < shot.height; ++y)
+    for (std::size_t c = x; c < shot.width; ++c)
+      if (shot.at(c, y) != background) return false;
+  return true;
+}
+
+TEST_F(Browser, ThePageIsDrawnAtPhoneAndDesktopWidthInBothSchemes) {
+  ASSERT_EQ(run_report({"--format=html", "-o", page(), fixture()}).status, 0);
+  struct Case {
+    int width, height;
+    bool dark;
+    std::uint32_t background, bars;  // the page's colours in that scheme
+  };
+  const std::vector<Case> cases = {
+      {390, 1800, false, 0xffffff, 0x0969da},
+      {390, 1800, true, 0x0d1117, 0x4493f8},
+      {1280, 1400, false, 0xffffff, 0x0969da},
+      {1280, 1400, true, 0x0d1117, 0x4493f8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + (c.dark ? " dark" : " light"));
+    std::string shot_file = dir_.file("shot.png");
+    std::vector<std::string> args = {"--window-size=" + std::to_string(c.width) + "," + std::to_string(c.height),
+                                     "--screenshot=" + shot_file};
+    if (c.dark) args.push_back("--force-dark-mode");
+    veskar::testing::ProcessResult run = run_chromium(page(), args);
+    ASSERT_EQ(run.exit_status, 0) << run.errors;
+    Pixels shot = png_pixels(read_file(shot_file));
+    ASSERT_EQ(shot.width, static_cast<std::size_t>(c.width));
+    ASSERT_EQ(shot.height, static_cast<std::size_t>(c.height));
+    std::size_t background = 0, bars = 0;
+    std::set<std::uint32_t> colours;
+    for (std::uint32_t pixel : shot.rgb) {
+      background += pixel == c.background;
+      bars += pixel == c.bars;
+      colours.insert(pixel);
+    }
+    EXPECT_EQ(shot.at(0, 0), c.background);
+    EXPECT_LT(background, shot.rgb.size() * 97 / 100) << "next to nothing drawn";
+    EXPECT_GT(colours.size(), 20u) << "no text drawn";
+    EXPECT_GT(bars, 5000u) << "the charts' bars are missing";
+    // The page keeps its margin: nothing wider than the screen.
+    EXPECT_TRUE(clear_from(shot, static_cast<std::size_t>(c.width) - 12, c.background));
+  }
+}
+
+}  // namespace
+}  // namespace veskar::report
