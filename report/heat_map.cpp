@@ -11,7 +11,6 @@ int heat_level(std::int64_t starts, std::int64_t busiest, int levels) {
 }
 
 std::vector<std::string> heat_map_lines(const Summary& summary, Bars bars) {
-  static const char* const kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
   static const char* const kShades[] = {"\u00b7", "\u2591", "\u2592", "\u2593", "\u2588"};
   bool shades = bars == Bars::blocks;
   std::int64_t busiest = 0;
@@ -19,7 +18,7 @@ std::vector<std::string> heat_map_lines(const Summary& summary, Bars bars) {
     for (const Totals& hour : day) busiest = std::max(busiest, hour.visits);
   std::vector<std::string> lines = {"     00    06    12    18"};
   for (std::size_t day = 0; day < 7; ++day) {
-    std::string line = std::string(kDays[day]) + "  ";
+    std::string line = std::string(kWeekdays[day]) + "  ";
     for (const Totals& hour : summary.busy[day]) {
       int level = heat_level(hour.visits, busiest, shades ? 4 : 9);
       line += shades ? std::string(kShades[level]) : std::string(1, static_cast<char>('0' + level));

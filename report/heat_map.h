@@ -13,6 +13,9 @@
 
 namespace veskar::report {
 
+// The weekdays' names in the map's order, Monday first.
+inline constexpr const char* kWeekdays[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+
 // 0 for no starts, else 1 to levels: starts against the busiest hour's,
 // rounded up.
 int heat_level(std::int64_t starts, std::int64_t busiest, int levels);

@@ -2,23 +2,24 @@
 // bulletin that the host shows its callers.
 //
 // CSV: one table, header
-//     report,key,visits,minutes,average,share,door
-// and then, each only when used, name (door names are known), median,longest
-// (visit lengths are wanted) and callers (the nodes report). One row per
-// door ("door", the door number), caller ("caller", the label's
-// characters), node ("node", its name), day ("day", yyyy-mm-dd), week
-// ("week", yyyy-Www) or month ("month", yyyy-mm), hour of the day ("hour",
-// 0 to 23, counting the visits that started in it) and hour of a weekday
-// ("busy", "Mon 00:00" to "Sun 23:00", the starts), for the reports
-// selected, in that order and in each report's order. average is minutes
-// per visit and share the percentage of all minutes, both with two
-// decimals, empty where there is nothing to divide by; door is the caller's
-// most used door, empty on other rows; name is the name of the row's door
-// (the caller's most used one); median (two decimals) and longest are the
-// minutes of the door's or caller's visits; callers counts the distinct
-// callers of a node. Fields are quoted as RFC 4180 says when they hold a
-// comma, a quote, a line end or a leading or trailing blank. Lines end with
-// LF.
+//     report,key,visits,minutes,average,share,door,name
+// followed by median,longest when visit lengths are wanted and by callers
+// with the nodes report: the columns depend on the options and reports
+// asked for, never on the data. One row per door ("door", the door
+// number), caller ("caller", the label's characters), node ("node", its
+// name), day ("day", yyyy-mm-dd), week ("week", yyyy-Www) or month
+// ("month", yyyy-mm), hour of the day ("hour", 0 to 23, counting the visits
+// that started in it) and hour of a weekday ("busy", "Mon 00:00" to "Sun
+// 23:00", the starts), for the reports selected, in that order and in each
+// report's order. average is minutes per visit and share the percentage of
+// all minutes, both with two decimals, empty where there is nothing to
+// divide by; door is the caller's most used door, empty on other rows;
+// name is the name of the row's door (the caller's most used one), empty
+// for a door without a name and on rows of no door; median (two decimals)
+// and longest are the minutes of the door's or caller's visits, empty on
+// other rows; callers counts the distinct callers of a node. Fields are
+// quoted as RFC 4180 says when they hold a comma, a quote, a line end or a
+// leading or trailing blank. Lines end with LF.
 //
 // JSON: one object; render_data.cpp shows its members above render_json.
 //

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "report/heat_map.h"
 #include "report/periods.h"
 #include "report/render.h"
 #include "report/table.h"
@@ -11,12 +12,6 @@
 namespace veskar::report {
 
 namespace {
-
-const char* const kWeekdays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-
-bool names_shown(const Report& report) {
-  return !report.door_names.empty() && (report.wanted.doors || report.wanted.callers);
-}
 
 bool lengths_shown(const Report& report) {
   return report.wanted.lengths && (report.wanted.doors || report.wanted.callers);
@@ -39,11 +34,11 @@ std::string csv_field(std::string_view text) {
   return out + "\"";
 }
 
-// The cells of a row beyond the seven that every CSV has, as far as the
-// table has their columns.
+// The cells of a row beyond key and the totals: those of every CSV, and
+// those of the columns that an option or a report adds.
 struct CsvMore {
   std::string door;                       // a caller's most used door
-  std::string name;                       // of the row's door
+  std::string name;                       // of the row's door, empty for a door without one
   const VisitLengths* lengths = nullptr;  // of a door's or caller's visits
   std::string callers;                    // of a node
 };
@@ -58,8 +53,7 @@ void csv_row(std::string& out, const Report& report, const char* kind, std::stri
   if (totals.visits > 0) out += decimals(average(totals), 2);
   out += ',';
   if (all.minutes != 0) out += decimals(share(totals, all), 2);
-  out += ',' + more.door;
-  if (names_shown(report)) out += ',' + csv_field(more.name);
+  out += ',' + more.door + ',' + csv_field(more.name);
   if (lengths_shown(report))
     out += more.lengths != nullptr ? ',' + decimals(more.lengths->median, 2) + ',' + number(more.lengths->longest) : ",,";
   if (report.wanted.nodes) out += ',' + more.callers;
@@ -84,8 +78,7 @@ void csv_time_rows(std::string& out, const Report& report) {
 std::string render_csv(const Report& report) {
   const Summary& summary = report.summary;
   const Wanted& wanted = report.wanted;
-  std::string out = "report,key,visits,minutes,average,share,door";
-  if (names_shown(report)) out += ",name";
+  std::string out = "report,key,visits,minutes,average,share,door,name";
   if (lengths_shown(report)) out += ",median,longest";
   if (wanted.nodes) out += ",callers";
   out += '\n';
@@ -147,9 +140,8 @@ std::string json_totals(const Totals& totals, const Totals& all, const char* vis
   return out;
 }
 
-// , "name": text|null, when names are shown.
+// , "name": text, or null for a door without a name.
 std::string json_name(const Report& report, std::int16_t door) {
-  if (!names_shown(report)) return std::string();
   std::u32string name = door_name(report.door_names, door, report.encoding);
   return ", \"name\": " + (name.empty() ? std::string("null") : json_text(utf8_text(name)));
 }
@@ -246,19 +238,10 @@ std::vector<JsonArray> json_arrays(const Report& report) {
   return arrays;
 }
 
-// Version 3 added door names, visit lengths, nodes, weeks, months and the
-// busy hours; a report without any of them is one of version 2 still.
-int json_version(const Report& report) {
-  const Wanted& wanted = report.wanted;
-  bool newer = names_shown(report) || lengths_shown(report) || wanted.nodes || wanted.busy ||
-               (wanted.days && wanted.period != Period::day);
-  return newer ? 3 : 2;
-}
-
 }  // namespace
 
 // {
-//   "format": "veskar-report", "version": 2 or 3,
+//   "format": "veskar-report", "version": 3,
 //   "lines": n, "records": n, "skipped": n,      (lines read, records among them, lines skipped)
 //   "filter": {"since": date|null, "until": date|null, "doors": [n, ...]},
 //   "visits": n, "minutes": n, "first_date": date|null, "last_date": date|null,
@@ -274,13 +257,14 @@ int json_version(const Report& report) {
 //   "hours":   [{"hour": 0 to 23, "starts": n, "minutes", "average", "share"}, ...],
 //   "busy":    [{"weekday": "Mon" to "Sun", "hour": 0 to 23, "starts": n, "minutes", ...}, ...]
 // }
-// Dates are yyyy-mm-dd texts; average, share and median have two decimals;
-// the report members appear only for the reports selected, name only with
-// door names (null for a door without one), median and longest only with
-// visit lengths. version is 3 when one of version 3's members is there.
+// Dates are yyyy-mm-dd texts; average, share and median have two decimals.
+// The members are the same whatever the data: each report's member appears
+// exactly when the report is selected (weeks or months in place of days
+// with that period), median and longest exactly with visit lengths; every
+// door and caller has its name, null for a door without one.
 std::string render_json(const Report& report) {
   const Summary& summary = report.summary;
-  std::string out = "{\n  \"format\": \"veskar-report\",\n  \"version\": " + number(json_version(report)) + ",\n";
+  std::string out = "{\n  \"format\": \"veskar-report\",\n  \"version\": 3,\n";
   out += "  \"lines\": " + number(report.counts.lines) + ",\n  \"records\": " + number(report.counts.records) +
          ",\n  \"skipped\": " + number(report.counts.skipped) + ",\n";
   std::vector<std::int16_t> doors = report.filter.doors;

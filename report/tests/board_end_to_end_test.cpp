@@ -89,8 +89,8 @@ TEST_F(Board, DoorNamesFromAFileOrFromDoorsTxtBesideTheFirstInput) {
   EXPECT_EQ(run_report(with(csv, {"--door-names", file("elsewhere/names"), node2(), node1()})).out, expected);
   ReportRun unnamed = run_report(with(csv, {node2(), node1()}));
   EXPECT_EQ(unnamed.status, 0) << unnamed.err;
-  EXPECT_EQ(unnamed.out.substr(0, unnamed.out.find('\n')), "report,key,visits,minutes,average,share,door,median,longest,callers");
-  EXPECT_NE(unnamed.out.find("\ndoor,3,5,92,18.40,21.60,,15.00,42,\n"), std::string::npos) << unnamed.out;
+  EXPECT_EQ(unnamed.out.substr(0, unnamed.out.find('\n')), "report,key,visits,minutes,average,share,door,name,median,longest,callers");
+  EXPECT_NE(unnamed.out.find("\ndoor,3,5,92,18.40,21.60,,,15.00,42,\n"), std::string::npos) << unnamed.out;
   // A file named instead of doors.txt, names in a caller's most used door
   // and in the filter's line.
   write_file(file("elsewhere/other"), "3 Space Empire\n");
@@ -109,10 +109,10 @@ TEST_F(Board, NodesFromTwoDirectoriesAndStandardInput) {
   ReportRun run = run_report({"-r", "nodes", "-fcsv", node2(), file("node2/old.dat"), "-", node1()}, {}, node1());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
-            "report,key,visits,minutes,average,share,door,callers\n"
-            "node,node2,6,219,36.50,34.06,,3\n"  // node2/veskar.dat and node2/old.dat
-            "node,-,8,212,26.50,32.97,,5\n"      // equal totals go by name
-            "node,node1,8,212,26.50,32.97,,5\n");
+            "report,key,visits,minutes,average,share,door,name,callers\n"
+            "node,node2,6,219,36.50,34.06,,,3\n"  // node2/veskar.dat and node2/old.dat
+            "node,-,8,212,26.50,32.97,,,5\n"      // equal totals go by name
+            "node,node1,8,212,26.50,32.97,,,5\n");
 }
 
 TEST_F(Board, WeeksAcrossAYearEnd) {
@@ -125,10 +125,10 @@ TEST_F(Board, WeeksAcrossAYearEnd) {
   ReportRun csv = run_report({"-r", "days", "--period", "week", "-fcsv", file("year_end.dat")});
   EXPECT_EQ(csv.status, 0) << csv.err;
   EXPECT_EQ(csv.out,
-            "report,key,visits,minutes,average,share,door\n"
-            "week,2004-W53,2,90,45.00,73.17,\n"
-            "week,2005-W01,1,30,30.00,24.39,\n"
-            "week,2005-W52,2,3,1.50,2.44,\n");
+            "report,key,visits,minutes,average,share,door,name\n"
+            "week,2004-W53,2,90,45.00,73.17,,\n"
+            "week,2005-W01,1,30,30.00,24.39,,\n"
+            "week,2005-W52,2,3,1.50,2.44,,\n");
   ReportRun text = run_report({"-r", "days", "--period", "week", file("year_end.dat")});
   EXPECT_NE(text.out.find("\n2005-W02 to 2005-W51: 50 weeks without visits\n2005-W52  12-26-2005       2        3"),
             std::string::npos)

@@ -176,7 +176,7 @@ TEST(Damage, ALineOf100MBIsSkippedWithinAMemoryLimit) {
   setup.address_space = 64 * kMiB;
   ReportRun run = testing::run_report_with({"-fcsv", "-rdoors", dir.file("veskar.dat")}, setup);
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_EQ(run.out, "report,key,visits,minutes,average,share,door\ndoor,3,1,15,15.00,68.18,\ndoor,5,1,7,7.00,31.82,\n");
+  EXPECT_EQ(run.out, "report,key,visits,minutes,average,share,door,name\ndoor,3,1,15,15.00,68.18,,\ndoor,5,1,7,7.00,31.82,,\n");
   EXPECT_NE(run.err.find(":2: skipped, the line is longer than 64 KiB"), std::string::npos) << run.err;
 }
 
@@ -195,8 +195,8 @@ TEST(Damage, TheDayReportOfYears0000To9999FitsInAMemoryLimit) {
                       "01-02-0000 to 12-30-9999: 3652423 days without visits\n"
                       "12-31-9999  Fri       1       30  ########################################\n");
   ReportRun csv = testing::run_report_with({"-fcsv", "-rdays", dir.file("veskar.dat")}, setup);
-  EXPECT_EQ(csv.out, "report,key,visits,minutes,average,share,door\nday,0000-01-01,1,15,15.00,33.33,\n"
-                     "day,9999-12-31,1,30,30.00,66.67,\n");
+  EXPECT_EQ(csv.out, "report,key,visits,minutes,average,share,door,name\nday,0000-01-01,1,15,15.00,33.33,,\n"
+                     "day,9999-12-31,1,30,30.00,66.67,,\n");
   ReportRun json = testing::run_report_with({"-fjson", dir.file("veskar.dat")}, setup);
   EXPECT_EQ(json.status, 0) << json.err;
   EXPECT_LT(json.out.size(), 4096u);

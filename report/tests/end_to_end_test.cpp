@@ -116,7 +116,7 @@ TEST_F(VeskarData, SeveralInputsAddUp) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("\"lines\": 24,"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\"visits\": 24,\n  \"minutes\": 636,"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("{\"door\": 3, \"visits\": 6, \"minutes\": 171,"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("{\"door\": 3, \"name\": null, \"visits\": 6, \"minutes\": 171,"), std::string::npos) << run.out;
 }
 
 TEST_F(VeskarData, TheBulletinFileKeepsItsLimits) {
@@ -263,7 +263,7 @@ TEST_F(VeskarData, ExitStatusesAndMessages) {
       {{"--output=", data()}, {}, 2, "", "the output needs a file name"},
       {{"-o", "-", "-fcsv", "-rdoors", data()}, {}, 0, "door,3,2,57,", ""},
       {{"-n", "3", "-r", "doors,days", data()}, {}, 2, "", "option '-n' has no effect without the callers report"},
-      {{"-d", "3,7", "-rdoors", "-fcsv", data()}, {}, 0, "door,3,2,57,28.50,53.27,\ndoor,7,2,50,25.00,46.73,\n", ""},
+      {{"-d", "3,7", "-rdoors", "-fcsv", data()}, {}, 0, "door,3,2,57,28.50,53.27,,\ndoor,7,2,50,25.00,46.73,,\n", ""},
       {{"-d", "3,,7", data()}, {}, 2, "", "invalid number for --door: ''"},
       {{"--door=3,x", data()}, {}, 2, "", "invalid number for --door: 'x'"},
       {{data(), "-n"}, {}, 2, "", "option '-n' needs a value"},

@@ -142,7 +142,7 @@ TEST(LabelCharacters, PythonsCsvModuleReadsTheCsv) {
       "    rows = list(csv.reader(f))\n"
       "with open(sys.argv[2], encoding='utf-8') as f:\n"
       "    callers = [c['caller'] for c in json.load(f)['callers']]\n"
-      "assert rows[0] == ['report', 'key', 'visits', 'minutes', 'average', 'share', 'door'], rows[0]\n"
+      "assert rows[0] == ['report', 'key', 'visits', 'minutes', 'average', 'share', 'door', 'name'], rows[0]\n"
       "keys = [row[1] for row in rows[1:]]\n"
       "assert keys == callers, (keys, callers)\n"
       "print(json.dumps(keys))\n";
