@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <regex>
 #include <thread>
 
 #include "report/tests/report_support.h"
@@ -133,6 +135,69 @@ TEST_F(Board, WeeksAcrossAYearEnd) {
   EXPECT_NE(text.out.find("\n2005-W02 to 2005-W51: 50 weeks without visits\n2005-W52  12-26-2005       2        3"),
             std::string::npos)
       << text.out;
+}
+
+// The fields of a line of CSV, quoted ones holding commas too.
+std::size_t csv_fields(const std::string& line) {
+  std::size_t fields = 1;
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (c == ',' && !quoted) ++fields;
+  }
+  return fields;
+}
+
+// The names of a JSON text's members in the order they first appear, and
+// of the top-level ones only.
+std::string json_members(const std::string& json, bool top_level) {
+  static const std::regex kAny("\"([a-z_]+)\": "), kTop("\n  \"([a-z_]+)\": ");
+  std::vector<std::string> names;
+  const std::regex& member = top_level ? kTop : kAny;
+  for (std::sregex_iterator m(json.begin(), json.end(), member), done; m != done; ++m)
+    if (std::find(names.begin(), names.end(), (*m)[1].str()) == names.end()) names.push_back((*m)[1]);
+  return testing::joined(names);
+}
+
+// A reader knows the columns and members from the options alone: a board
+// with door names, one without, and one without visits give the same.
+TEST_F(Board, TheColumnsAndMembersFollowTheOptionsNotTheData) {
+  ::mkdir(file("empty").c_str(), 0755);
+  write_file(file("empty/veskar.dat"), "");
+  const std::string kColumns = "report,key,visits,minutes,average,share,door,name";
+  struct Case {
+    std::vector<std::string> args;
+    std::string header;
+  };
+  const std::vector<Case> cases = {
+      {{}, kColumns},
+      {{"--lengths"}, kColumns + ",median,longest"},
+      {{"-r", "callers", "--lengths"}, kColumns + ",median,longest"},
+      {{"-r", "doors,nodes"}, kColumns + ",callers"},
+      {{"-r", "days,busy", "--period", "month"}, kColumns},
+      {kEveryReport, kColumns + ",median,longest,callers"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    std::string members, top_members;
+    for (const std::string& input : {node1(), node2(), file("empty/veskar.dat")}) {
+      SCOPED_TRACE(input);
+      ReportRun csv = run_report(with(with({"-fcsv"}, c.args), {input}));
+      ASSERT_EQ(csv.status, 0) << csv.err;
+      std::vector<std::string> lines = testing::lines_of(csv.out);
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines[0], c.header);
+      for (const std::string& line : lines) EXPECT_EQ(csv_fields(line), csv_fields(c.header)) << line;
+      ReportRun json = run_report(with(with({"-fjson"}, c.args), {input}));
+      ASSERT_EQ(json.status, 0) << json.err;
+      EXPECT_NE(json.out.find("\n  \"version\": 3,\n"), std::string::npos);
+      if (top_members.empty()) top_members = json_members(json.out, true);
+      EXPECT_EQ(json_members(json.out, true), top_members);
+      if (input == file("empty/veskar.dat")) continue;  // no items to have members
+      if (members.empty()) members = json_members(json.out, false);
+      EXPECT_EQ(json_members(json.out, false), members);
+    }
+  }
 }
 
 TEST_F(Board, NewOptionsAndTheirMistakes) {
