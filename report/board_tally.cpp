@@ -169,7 +169,7 @@ void summarise_board(const Tally& tally, Summary& summary) {
         add_to(summary.busy[cell / 24][cell % 24], part.board.busy[cell]);
   if (wanted.lengths && wanted.doors) door_lengths(tally, summary.doors);
   if (wanted.lengths && wanted.callers) caller_lengths(tally, summary.callers);
-  if (wanted.days && summary.first_day && summary.last_day)
+  if (wanted.days && wanted.period != Period::day && summary.first_day && summary.last_day)
     summary.periods = period_rows(summary.days, wanted.period, *summary.first_day, *summary.last_day);
 }
 

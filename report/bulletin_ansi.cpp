@@ -131,7 +131,8 @@ void add_heading(std::vector<std::string>& lines, const Report& report) {
   for (Line* line : {&top, &heading, &under, &bottom}) lines.push_back(finished(*line));
 }
 
-// Rank, door, visits, minutes and share, and a bar of the minutes.
+// Rank, door (with its name when it has one), visits, minutes and share,
+// and a bar of the minutes.
 void add_doors(std::vector<std::string>& lines, const Report& report) {
   const Summary& summary = report.summary;
   std::size_t shown = std::min({report.top == 0 ? summary.doors.size() : report.top, summary.doors.size(), kAnsiDoors});
@@ -145,7 +146,8 @@ void add_doors(std::vector<std::string>& lines, const Report& report) {
     const DoorRow& row = summary.doors[i];
     Line line;
     put(line, kRank, " " + cell(number(static_cast<std::int64_t>(i + 1)), 4, true));
-    put(line, kColumnNames, "  " + cell(number(row.door), 20, false));
+    std::string name = cp437_text(door_name(report.door_names, row.door, report.encoding));
+    put(line, kColumnNames, "  " + cell(number(row.door) + (name.empty() ? "" : " " + name), 20, false));
     put(line, kFigures,
         "  " + cell(number(row.totals.visits), 6, true) + "  " + cell(number(row.totals.minutes), 7, true) + "  " +
             cell(decimals(share(row.totals, summary.all), 1) + "%", 6, true) + "  ");

@@ -1,6 +1,6 @@
-// The colour bulletin: the top doors with bars, the top callers and the
-// busiest hours of the day, for the host to show its callers on an ANSI
-// terminal.
+// The colour bulletin: the top doors with their names and bars, the top
+// callers and the busiest hours of the day, for the host to show its
+// callers on an ANSI terminal.
 //
 // Code page 437 bytes: double-line and single-line box drawing, block bars,
 // and the labels' characters as labels.h's cp437_text gives them. Colours

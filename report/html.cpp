@@ -7,8 +7,8 @@
 
 #include "report/figures.h"
 #include "report/html_charts.h"
+#include "report/html_time.h"
 #include "report/labels.h"
-#include "report/html_periods.h"
 
 namespace veskar::report {
 
@@ -32,7 +32,7 @@ footer{margin-top:2.5rem;padding-bottom:1.5rem;font-size:.85rem}
 .figures dd.range{font-size:1.05rem;padding-top:.3rem}
 .range time{white-space:nowrap}
 .pair{display:grid;gap:16px}
-@media (min-width:900px){.pair{grid-template-columns:minmax(0,1fr) minmax(0,1fr);align-items:start}}
+@media (min-width:900px){.pair{grid-template-columns:minmax(0,480px) minmax(0,1fr);align-items:start}}
 .scroll{overflow-x:auto}
 table{border-collapse:collapse;font-variant-numeric:tabular-nums;min-width:100%}
 th,td{padding:5px 10px;border-bottom:1px solid var(--line);text-align:right;white-space:nowrap}
@@ -51,12 +51,19 @@ svg.columns{display:block;width:100%;height:180px;border-bottom:1px solid var(--
 .axis span{position:absolute;top:.15em;white-space:nowrap;transform:translateX(-50%)}
 .axis .first{left:0;transform:none}
 .axis .last{right:0;transform:none}
+svg.heat{display:block;width:100%;max-width:640px;height:auto}
+svg.heat text{fill:var(--muted);font-size:11px}
+svg.heat text.label{fill:var(--fg);text-anchor:end}
+svg.heat .l0{fill:var(--line);fill-opacity:.6}
+svg.heat .l1{fill-opacity:.3}
+svg.heat .l2{fill-opacity:.55}
+svg.heat .l3{fill-opacity:.8}
 details{margin-top:.6rem}
 summary{cursor:pointer;color:var(--muted)}
 )";
 
-// The bars of the doors' chart: the doors of most minutes.
-constexpr std::int64_t kChartDoors = 25;
+// The bars of the doors' and the nodes' charts: those of most minutes.
+constexpr std::size_t kChartBars = 25;
 
 // A count with its thousands set apart by narrow no-break spaces, as the
 // summary's large figures show it: 4 456 464.
@@ -70,44 +77,9 @@ std::string grouped(std::int64_t value) {
   return out;
 }
 
-std::string plural(std::int64_t count, const char* one, const char* many) {
-  return number(count) + " " + (count == 1 ? one : many);
-}
-
 std::string iso_span(const Summary& summary) {
   if (!summary.first_day || !summary.last_day) return std::string();
   return iso_date_text(*summary.first_day) + " to " + iso_date_text(*summary.last_day);
-}
-
-// A table of cells that are HTML already: the first cell of a row heads it,
-// the cells of the columns marked text are left-aligned labels.
-struct HtmlTable {
-  std::string id;
-  std::vector<std::string> headers;
-  std::vector<bool> text;  // per column
-  std::vector<std::vector<std::string>> rows;
-};
-
-std::string table_html(const HtmlTable& table) {
-  std::string out = "<div class=\"scroll\"><table id=\"" + table.id + "\">\n<thead><tr>";
-  for (std::size_t c = 0; c < table.headers.size(); ++c)
-    out += std::string("<th scope=\"col\"") + (table.text[c] ? " class=\"label\">" : ">") + table.headers[c] + "</th>";
-  out += "</tr></thead>\n<tbody>\n";
-  for (const std::vector<std::string>& row : table.rows) {
-    out += "<tr>";
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      const char* tag = c == 0 ? "th" : "td";
-      out += std::string("<") + tag + (c == 0 ? " scope=\"row\"" : "") + (table.text[c] ? " class=\"label\">" : ">") +
-             row[c] + "</" + tag + ">";
-    }
-    out += "</tr>\n";
-  }
-  return out + "</tbody>\n</table></div>\n";
-}
-
-std::string section_start(const char* id, const std::string& heading) {
-  return std::string("<section id=\"") + id + "\" aria-labelledby=\"" + id + "-heading\">\n<h2 id=\"" + id +
-         "-heading\">" + html_escape(heading) + "</h2>\n";
 }
 
 std::string page_start(const Report& report) {
@@ -147,115 +119,121 @@ std::string summary_section(const Report& report) {
   return out + "</section>\n";
 }
 
+// A door's name in UTF-8, empty for a door without one.
+std::string name_of(const Report& report, std::int16_t door) {
+  return utf8_text(door_name(report.door_names, door, report.encoding));
+}
+
+// The headers of average, median and longest (with visit lengths) and share.
+std::vector<std::string> length_headers(const Report& report) {
+  if (report.wanted.lengths) return {"Average", "Median", "Longest", "Share"};
+  return {"Average", "Share"};
+}
+
+void add_length_cells(std::vector<std::string>& cells, const Report& report, const Totals& totals,
+                      const VisitLengths& lengths) {
+  cells.push_back(decimals(average(totals), 1));
+  if (report.wanted.lengths) {
+    cells.push_back(decimals(lengths.median, 1));
+    cells.push_back(number(lengths.longest));
+  }
+  cells.push_back(decimals(share(totals, report.summary.all), 1) + "%");
+}
+
+// A section of a bar chart beside its table; one and many name what the
+// bars stand for ("door", "doors"), rows is how many the table has.
+std::string chart_and_table(const char* id, const std::string& heading, const std::vector<ChartBar>& bars,
+                            const char* one, const char* many, std::size_t rows, const HtmlTable& table) {
+  bool cut = rows > kChartBars;
+  std::string most = "the " + number(static_cast<std::int64_t>(kChartBars)) + " " + many + " of most minutes of " +
+                     number(static_cast<std::int64_t>(rows));
+  std::string name = std::string("Bar chart of the minutes per ") + one + ", most first" +
+                     (cut ? " (" + most + ")" : std::string()) + "; the table beside it gives the figures";
+  return section_start(id, heading) + "<div class=\"pair\">\n<figure class=\"chart\">\n" + bar_chart(bars, name) +
+         (cut ? "<figcaption class=\"note\">The chart shows " + most + ".</figcaption>\n" : "") + "</figure>\n" +
+         table_html(table) + "</div>\n</section>\n";
+}
+
 std::string doors_section(const Report& report) {
   const Summary& summary = report.summary;
+  bool named = !report.door_names.empty();
+  HtmlTable table{"doors-table", {"Door"}, {false}, {}};
+  if (named) table.headers.push_back("Name");
+  table.headers.insert(table.headers.end(), {"Visits", "Minutes"});
+  for (const std::string& header : length_headers(report)) table.headers.push_back(header);
+  table.text.assign(table.headers.size(), false);
+  if (named) table.text[1] = true;
   std::vector<ChartBar> bars;
-  HtmlTable table{"doors-table", {"Door", "Visits", "Minutes", "Average", "Share"}, {false, false, false, false, false}, {}};
   for (const DoorRow& row : summary.doors) {
-    std::string door = number(row.door);
-    if (static_cast<std::int64_t>(bars.size()) < kChartDoors)
-      bars.push_back({"Door " + door, "Door " + door + ": " + plural(row.totals.minutes, "minute", "minutes") + " in " +
-                                plural(row.totals.visits, "visit", "visits"),
-                      row.totals.minutes, number(row.totals.minutes)});
-    table.rows.push_back({door, number(row.totals.visits), number(row.totals.minutes),
-                          decimals(average(row.totals), 1), decimals(share(row.totals, summary.all), 1) + "%"});
+    std::string door = number(row.door), name = name_of(report, row.door);
+    std::string figures = plural(row.totals.minutes, "minute", "minutes") + " in " + plural(row.totals.visits, "visit", "visits");
+    if (bars.size() < kChartBars)
+      bars.push_back({name.empty() ? "Door " + door : door + " " + name,
+                      "Door " + door + (name.empty() ? "" : ", " + name) + ": " + figures, row.totals.minutes,
+                      number(row.totals.minutes)});
+    std::vector<std::string> cells = {door};
+    if (named) cells.push_back(html_escape(name));
+    cells.insert(cells.end(), {number(row.totals.visits), number(row.totals.minutes)});
+    add_length_cells(cells, report, row.totals, row.lengths);
+    table.rows.push_back(std::move(cells));
   }
-  bool cut = static_cast<std::int64_t>(summary.doors.size()) > kChartDoors;
-  std::string most = "the " + number(kChartDoors) + " doors of most minutes of " +
-                     number(static_cast<std::int64_t>(summary.doors.size()));
-  std::string name = "Bar chart of the minutes per door, most first" + (cut ? " (" + most + ")" : std::string()) +
-                     "; the table beside it gives the figures";
-  std::string out = section_start("doors", "Doors") + "<div class=\"pair\">\n<figure class=\"chart\">\n" +
-                    bar_chart(bars, name) +
-                    (cut ? "<figcaption class=\"note\">The chart shows " + most + ".</figcaption>\n" : "") +
-                    "</figure>\n" + table_html(table) + "</div>\n";
-  return out + "</section>\n";
+  return chart_and_table("doors", "Doors", bars, "door", "doors", summary.doors.size(), table);
 }
 
 std::string callers_section(const Report& report) {
   const Summary& summary = report.summary;
-  HtmlTable table{"callers-table",
-                  {"Rank", "Caller", "Visits", "Minutes", "Average", "Share", "Most used door"},
-                  {false, true, false, false, false, false, false},
-                  {}};
+  bool named = !report.door_names.empty();
+  HtmlTable table{"callers-table", {"Rank", "Caller", "Visits", "Minutes"}, {}, {}};
+  for (const std::string& header : length_headers(report)) table.headers.push_back(header);
+  table.headers.push_back("Most used door");
+  table.text.assign(table.headers.size(), false);
+  table.text[1] = true;
+  table.text.back() = named;
   for (std::size_t i = 0; i < summary.callers.size(); ++i) {
     const CallerRow& row = summary.callers[i];
     std::string label = utf8_text(label_characters(row.label, report.encoding));
-    std::size_t first = label.find_first_not_of(' ');
-    table.rows.push_back({number(static_cast<std::int64_t>(i + 1)),
-                          first == std::string::npos ? "<span class=\"none\">(no name)</span>" : html_escape(label),
-                          number(row.totals.visits), number(row.totals.minutes), decimals(average(row.totals), 1),
-                          decimals(share(row.totals, summary.all), 1) + "%", number(row.top_door)});
+    std::string door = number(row.top_door), name = name_of(report, row.top_door);
+    std::vector<std::string> cells = {
+        number(static_cast<std::int64_t>(i + 1)),
+        label.find_first_not_of(' ') == std::string::npos ? "<span class=\"none\">(no name)</span>" : html_escape(label),
+        number(row.totals.visits), number(row.totals.minutes)};
+    add_length_cells(cells, report, row.totals, row.lengths);
+    cells.push_back(name.empty() ? door : door + " " + html_escape(name));
+    table.rows.push_back(std::move(cells));
   }
   return section_start("callers", callers_heading(report)) + table_html(table) + "</section>\n";
 }
 
-// The labels under a chart of dates: the first, the middle and the last,
-// which fit side by side on a phone.
-std::vector<AxisLabel> axis_labels(const std::vector<std::string>& texts) {
-  std::vector<AxisLabel> labels;
-  std::size_t count = texts.size();
-  if (count > 0) labels.push_back({0, texts[0]});
-  if (count > 2) labels.push_back({count / 2, texts[count / 2]});
-  if (count > 1) labels.push_back({count - 1, texts[count - 1]});
-  return labels;
-}
-
-std::string time_section(const Report& report) {
+std::string nodes_section(const Report& report) {
   const Summary& summary = report.summary;
-  PeriodUnit unit = unit_for_span(summary.first_day && summary.last_day ? *summary.last_day - *summary.first_day + 1 : 0);
-  const char* per = unit == PeriodUnit::day ? "day" : unit == PeriodUnit::week ? "week" : "month";
-  std::vector<ChartColumn> columns;
-  std::vector<std::string> texts;
-  HtmlTable table{"time-table",
-                  {unit == PeriodUnit::day ? "Date" : unit == PeriodUnit::week ? "Week" : "Month", "Visits", "Minutes"},
-                  {false, false, false},
-                  {}};
-  for (const ChartPeriod& period : periods_of(summary, unit)) {
-    std::string label = period_label(period.first_day, unit);
-    if (unit == PeriodUnit::day) label += std::string(" ") + weekday_name(period.first_day);
-    columns.push_back({label + ": " + plural(period.totals.minutes, "minute", "minutes") + ", " +
-                           plural(period.totals.visits, "visit", "visits"),
-                       period.totals.minutes});
-    texts.push_back(period_label(period.first_day, unit));
-    table.rows.push_back({label, number(period.totals.visits), number(period.totals.minutes)});
+  HtmlTable table{"nodes-table", {"Node", "Visits", "Minutes", "Average", "Share", "Callers"},
+                  {true, false, false, false, false, false}, {}};
+  std::vector<ChartBar> bars;
+  for (const NodeRow& row : summary.nodes) {
+    std::string node = utf8_text(label_characters(row.name, report.encoding));
+    if (bars.size() < kChartBars)
+      bars.push_back({node, "Node " + node + ": " + plural(row.totals.minutes, "minute", "minutes") + " in " +
+                                plural(row.totals.visits, "visit", "visits"),
+                      row.totals.minutes, number(row.totals.minutes)});
+    table.rows.push_back({html_escape(node), number(row.totals.visits), number(row.totals.minutes),
+                          decimals(average(row.totals), 1), decimals(share(row.totals, summary.all), 1) + "%",
+                          number(row.callers)});
   }
-  std::string name = std::string("Column chart of the minutes per ") + per + " from " + iso_span(summary) +
-                     "; the table below gives the figures";
-  return section_start("time", std::string("Minutes per ") + per) + column_chart(columns, axis_labels(texts), name) +
-         "<details>\n<summary>The minutes per " + per + " as a table</summary>\n" + table_html(table) +
-         "</details>\n</section>\n";
-}
-
-std::string hours_section(const Report& report) {
-  const Summary& summary = report.summary;
-  std::vector<ChartColumn> columns;
-  HtmlTable table{"hours-table", {"Hour", "Starts", "Minutes"}, {false, false, false}, {}};
-  for (std::size_t hour = 0; hour < 24; ++hour) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02zu:00", hour);
-    const Totals& totals = summary.hours[hour];
-    columns.push_back({std::string(text) + ": " + plural(totals.visits, "start", "starts") + ", " +
-                           plural(totals.minutes, "minute", "minutes"),
-                       totals.visits});
-    table.rows.push_back({text, number(totals.visits), number(totals.minutes)});
-  }
-  std::vector<AxisLabel> labels = {{0, "00:00"}, {6, "06:00"}, {12, "12:00"}, {18, "18:00"}, {23, "23:00"}};
-  return section_start("hours", "Starts by hour of the day") +
-         column_chart(columns, labels, "Column chart of the visits started in each hour of the day; the table below "
-                                       "gives the figures") +
-         "<details>\n<summary>The starts by hour as a table</summary>\n" + table_html(table) + "</details>\n</section>\n";
+  return chart_and_table("nodes", "Nodes", bars, "node", "nodes", summary.nodes.size(), table);
 }
 
 }  // namespace
 
 std::string render_html(const Report& report) {
+  const Wanted& wanted = report.wanted;
   std::string out = page_start(report) + summary_section(report);
   if (report.summary.all.visits > 0) {
-    if (report.wanted.doors) out += doors_section(report);
-    if (report.wanted.callers) out += callers_section(report);
-    if (report.wanted.days) out += time_section(report);
-    if (report.wanted.hours) out += hours_section(report);
+    if (wanted.doors) out += doors_section(report);
+    if (wanted.callers) out += callers_section(report);
+    if (wanted.nodes) out += nodes_section(report);
+    if (wanted.days) out += time_section(report);
+    if (wanted.hours) out += hours_section(report);
+    if (wanted.busy) out += busy_section(report);
   }
   const ReadCounts& counts = report.counts;
   out += "</main>\n<footer>\n<p>Made by veskar-report from " + plural(counts.records, "usage record", "usage records") +

@@ -29,6 +29,10 @@ std::int64_t scaled(std::int64_t value, std::int64_t largest, std::int64_t scale
 constexpr std::int64_t kRow = 24, kBarHeight = 16, kLabelEnd = 92, kBarsStart = 98, kBarsSpace = 232;
 constexpr std::size_t kLabelColumns = 12;
 
+// The heat map's: the names of the rows before the squares, the hours above
+// them.
+constexpr std::int64_t kSquare = 16, kSquaresStart = 40, kHoursHeight = 18;
+
 }  // namespace
 
 std::string html_escape(std::string_view utf8) {
@@ -45,6 +49,32 @@ std::string html_escape(std::string_view utf8) {
     }
   }
   return out;
+}
+
+std::string plural(std::int64_t count, const char* one, const char* many) {
+  return number(count) + " " + (count == 1 ? one : many);
+}
+
+std::string section_start(const char* id, const std::string& heading) {
+  return std::string("<section id=\"") + id + "\" aria-labelledby=\"" + id + "-heading\">\n<h2 id=\"" + id +
+         "-heading\">" + html_escape(heading) + "</h2>\n";
+}
+
+std::string table_html(const HtmlTable& table) {
+  std::string out = "<div class=\"scroll\"><table id=\"" + table.id + "\">\n<thead><tr>";
+  for (std::size_t c = 0; c < table.headers.size(); ++c)
+    out += std::string("<th scope=\"col\"") + (table.text[c] ? " class=\"label\">" : ">") + table.headers[c] + "</th>";
+  out += "</tr></thead>\n<tbody>\n";
+  for (const std::vector<std::string>& row : table.rows) {
+    out += "<tr>";
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      const char* tag = c == 0 ? "th" : "td";
+      out += std::string("<") + tag + (c == 0 ? " scope=\"row\"" : "") + (table.text[c] ? " class=\"label\">" : ">") +
+             row[c] + "</" + tag + ">";
+    }
+    out += "</tr>\n";
+  }
+  return out + "</tbody>\n</table></div>\n";
 }
 
 std::string bar_chart(const std::vector<ChartBar>& bars, const std::string& name) {
@@ -100,6 +130,31 @@ std::string column_chart(const std::vector<ChartColumn>& columns, const std::vec
     out += "<span " + place + ">" + html_escape(label.text) + "</span>";
   }
   return out + "</div>\n</div>\n";
+}
+
+std::string heat_chart(const std::vector<std::string>& rows, const std::vector<HeatSquare>& squares,
+                       const std::string& name) {
+  std::string height = number(static_cast<std::int64_t>(rows.size()) * kSquare + kHoursHeight);
+  std::string width = number(kSquaresStart + 24 * kSquare);
+  std::string out = "<svg class=\"heat\" viewBox=\"0 0 " + width + " " + height + "\" width=\"" + width +
+                    "\" height=\"" + height + "\" role=\"img\" aria-label=\"" + html_escape(name) + "\">\n";
+  for (std::int64_t hour = 0; hour < 24; hour += 3)
+    out += "<text x=\"" + number(kSquaresStart + hour * kSquare) + "\" y=\"13\">" + (hour < 10 ? "0" : "") +
+           number(hour) + "</text>";
+  out += "\n";
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    std::int64_t top = kHoursHeight + static_cast<std::int64_t>(r) * kSquare;
+    out += "<text class=\"label\" x=\"" + number(kSquaresStart - 6) + "\" y=\"" + number(top + 12) + "\">" +
+           html_escape(rows[r]) + "</text>\n";
+    for (std::size_t hour = 0; hour < 24 && r * 24 + hour < squares.size(); ++hour) {
+      const HeatSquare& square = squares[r * 24 + hour];
+      out += "<rect class=\"l" + number(square.level) + "\" x=\"" +
+             number(kSquaresStart + static_cast<std::int64_t>(hour) * kSquare + 1) + "\" y=\"" + number(top + 1) +
+             "\" width=\"" + number(kSquare - 2) + "\" height=\"" + number(kSquare - 2) + "\" rx=\"2\"><title>" +
+             html_escape(square.tip) + "</title></rect>\n";
+    }
+  }
+  return out + "</svg>\n";
 }
 
 }  // namespace veskar::report

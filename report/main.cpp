@@ -491,19 +491,34 @@ std::vector<std::uint32_t> node_numbers(const std::vector<std::string>& files, T
   return numbers;
 }
 
+// The totals to keep for the form. The bulletin shows the top doors and
+// callers, and in colour the busiest hours too. The web page shows the
+// doors' and callers' visit lengths and, unless the reports are named, the
+// busy hours and the nodes of a board of several.
+Wanted wanted_totals(const Options& options, std::size_t nodes) {
+  if (!options.bulletin.empty())
+    return Wanted{true, true, false, options.bulletin_style == Options::BulletinStyle::ansi};
+  Wanted wanted = options.wanted;
+  if (options.form != Options::Form::html) return wanted;
+  wanted.lengths = wanted.doors || wanted.callers;
+  if (options.report_given.empty()) {
+    wanted.busy = true;
+    wanted.nodes = nodes > 1;
+  }
+  return wanted;
+}
+
 // Reads every input into report; false, having said why, when one cannot
 // be read.
 bool read_inputs(const Options& options, const std::vector<Input>& inputs, Report& report) {
   int jobs = options.jobs > 0 ? options.jobs : processors();
   Tally tally;
-  // The bulletin shows the top doors and callers, and in colour the busiest
-  // hours too.
-  bool ansi = options.bulletin_style == Options::BulletinStyle::ansi;
-  report.wanted = options.bulletin.empty() ? options.wanted : Wanted{true, true, false, ansi};
+  std::vector<std::uint32_t> nodes = node_numbers(options.files, tally);
+  report.wanted = wanted_totals(options, tally.node_names.size());
+  report.period_asked = !options.period_given.empty();
   tally.wanted = report.wanted;
   tally.wanted.callers |= tally.wanted.nodes;  // the callers of each node are told apart by their numbers
   tally.partitions = std::vector<Partition>(static_cast<std::size_t>(jobs));
-  std::vector<std::uint32_t> nodes = node_numbers(options.files, tally);
   Reporting reporting;
   reporting.messages = options.quiet ? nullptr : stderr;
   reporting.progress = ::isatty(2) != 0;

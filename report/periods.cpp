@@ -53,6 +53,22 @@ std::vector<PeriodRow> period_rows(const std::vector<DayRow>& days, Period perio
   return rows;
 }
 
+std::vector<PeriodRow> every_period(const std::vector<DayRow>& days, Period period, int first, int last) {
+  std::int64_t start = period_index(first, period), end = period_index(last, period);
+  std::vector<PeriodRow> rows;
+  for (std::int64_t index = start; index <= end; ++index) rows.push_back(PeriodRow{first_day_of(index, period), Totals{}});
+  for (const DayRow& day : days) {
+    std::int64_t index = period_index(day.day, period);
+    if (day.totals.visits == 0 || index < start || index > end) continue;  // a long gap has none
+    Totals& totals = rows[static_cast<std::size_t>(index - start)].totals;
+    totals.visits += day.totals.visits;
+    totals.minutes += day.totals.minutes;
+  }
+  return rows;
+}
+
+Period period_for_span(int days) { return days <= 92 ? Period::day : days <= 731 ? Period::week : Period::month; }
+
 std::string period_name(int first_day, Period period) {
   char text[32];
   if (period == Period::day) return iso_date_text(first_day);

@@ -2,9 +2,11 @@
 //
 // A week is an ISO week, Monday to Sunday, named by the year that its
 // Thursday falls in and its number in that year ("1990-W09"; 1990-12-31 is
-// in 1991-W01); a month is named yyyy-mm. Periods without visits show one
-// by one up to kShortGap of them in a row and as one row when there are
-// more, as the days do.
+// in 1991-W01); a month is named yyyy-mm. In the text, CSV and JSON forms
+// periods without visits show one by one up to kShortGap of them in a row
+// and as one row when there are more, as the days do; the web page's time
+// chart has a column for every period of the span, and picks the period by
+// the span's length when none is asked for.
 #pragma once
 
 #include <string>
@@ -18,6 +20,15 @@ namespace veskar::report {
 // that holds day last, from days (day rows in date order, as summarise
 // gives them).
 std::vector<PeriodRow> period_rows(const std::vector<DayRow>& days, Period period, int first, int last);
+
+// Every period from the one that holds day first to the one that holds
+// day last, each with the totals of its days (day rows as period_rows takes
+// them), none folded into a gap.
+std::vector<PeriodRow> every_period(const std::vector<DayRow>& days, Period period, int first, int last);
+
+// The period of the web page's time chart for a span of this many days:
+// days up to 92 (a quarter), ISO weeks up to 731 (two years), months beyond.
+Period period_for_span(int days);
 
 // The name of the period that begins on first_day: yyyy-mm-dd, yyyy-Www or
 // yyyy-mm.

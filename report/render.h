@@ -51,6 +51,7 @@ enum class Bars { hash, blocks };
 struct Report {
   Summary summary;
   Wanted wanted;         // the reports shown (nodes, busy, lengths and the period too)
+  bool period_asked = false;  // wanted.period was asked for: the page's time chart is by it, not by the span
   Filter filter;
   std::size_t top = 10;  // callers asked for, 0 for all
   ReadCounts counts;     // of every input together

@@ -215,7 +215,7 @@ struct Summary {
   std::array<Totals, 24> hours{};
   // The board's reports, each filled when wanted:
   std::vector<NodeRow> nodes;      // every input's node, most minutes first, then most visits, then by name
-  std::vector<PeriodRow> periods;  // the days' span by Wanted::period, long gaps as one row (with days)
+  std::vector<PeriodRow> periods;  // the days' span by a Wanted::period of weeks or months, long gaps as one row
   std::array<std::array<Totals, 24>, 7> busy{};  // starts by weekday, Monday first, and hour
 };
 

@@ -1,9 +1,9 @@
-// The board's reports end to end, on a board of two nodes: node1 holds the
-// fixture (the usage data file that the built veskar wrote, see
-// end_to_end_test.cpp) and a doors.txt, node2 a few more visits. Every new
-// report in every form against golden files; door names from a file and
-// from doors.txt; nodes; weeks across a year end; the new options'
-// mistakes; and the heat map as a person sees it on a terminal.
+// The board's reports end to end, on the board of two nodes of
+// board_support.h. Every new report in every form against golden files
+// (the web page and the colour bulletin with door names among them); door
+// names from a file and from doors.txt; nodes; weeks across a year end;
+// the new options' mistakes; and the heat map as a person sees it on a
+// terminal.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include <regex>
 #include <thread>
 
-#include "report/tests/report_support.h"
+#include "report/tests/board_support.h"
 
 namespace veskar::report {
 namespace {
@@ -25,35 +25,12 @@ using testing::run_report;
 using testing::ScratchDir;
 using testing::write_file;
 
-// Door 3 gets more visits (five in all, so its median is of an odd number
-// of visits, door 5's of an even one) from a caller of node1 and one of its
-// own, who visits door 9 twice, once across midnight; the busiest hour has
-// two starts; and a visit in April makes weeks without visits.
-const char kNode2[] =
-    "\"03-01-1990\",\"10:30\",\"10:40\",10,3,\"HN \"\r\n"
-    "\"03-07-1990\",\"19:00\",\"19:20\",20,3,\"HN \"\r\n"
-    "\"03-07-1990\",\"23:30\",\"23:59\",29,9,\"NEW CALLER\"\r\n"
-    "\"03-08-1990\",\"22:00\",\"00:30\",150,9,\"NEW CALLER\"\r\n"
-    "\"04-02-1990\",\"10:45\",\"10:50\",5,3,\"NEW CALLER\"\r\n";
-
-const char kDoorNames[] =
-    "# The doors of the board, as the host numbers them\r\n"
-    "3 Trade Wars\r\n"
-    "5,Legend of the Red Dragon\r\n"
-    "\r\n"
-    "7 , Barren Realms Elite\r\n"
-    "12\tUsurper\r\n";
-
 class Board : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::mkdir(dir_.file("node1").c_str(), 0755);
-    ::mkdir(dir_.file("node2").c_str(), 0755);
+    testing::make_board(dir_);
     ::mkdir(dir_.file("elsewhere").c_str(), 0755);
-    write_file(node1(), golden("fixture.dat"));
-    write_file(dir_.file("node1/doors.txt"), kDoorNames);
-    write_file(node2(), kNode2);
-    write_file(dir_.file("elsewhere/names"), kDoorNames);
+    write_file(dir_.file("elsewhere/names"), testing::kDoorNames);
   }
   std::string node1() const { return dir_.file("node1/veskar.dat"); }
   std::string node2() const { return dir_.file("node2/veskar.dat"); }
@@ -80,6 +57,8 @@ TEST_F(Board, EveryReportInEveryFormMatchesItsGolden) {
       {"months.csv", {"-r", "days", "--period", "month", "-fcsv", node1(), node2()}},
       {"months.json", {"-r", "days", "--period", "month", "-fjson", node1(), node2()}},
       {"bulletin_names.txt", {"--bulletin", "-", node1(), node2()}},
+      {"board_ansi.ans", {"-b-", "--bulletin-style=ansi", node1(), node2()}},
+      {"board.html", {"-fhtml", "--period=week", node1(), node2()}},
   });
 }
 

@@ -1,11 +1,13 @@
 // The web page's own promises, without a browser: self-contained and small
 // for a year of a busy board, its time chart by ISO weeks or months for a
-// long span (weeks across a year end numbered as ISO 8601 numbers them),
-// only the sections asked for, and a page that says so when no visit
-// passed the filter.
+// long span (weeks across a year end numbered as ISO 8601 numbers them) or
+// by the period asked for, the board's tallies (visit lengths, busy hours,
+// nodes) and door names, only the sections asked for, and a page that says
+// so when no visit passed the filter.
 #include <gtest/gtest.h>
 
-#include "report/html_periods.h"
+#include "report/periods.h"
+#include "report/tests/board_support.h"
 #include "report/tests/browser_support.h"
 
 namespace veskar::report {
@@ -65,7 +67,7 @@ TEST(WebPage, AYearOfABusyBoardIsOneSmallSelfContainedFile) {
   EXPECT_EQ(weeks[51][0], "2025-W52");
   EXPECT_EQ(weeks.back()[0], "2026-W01");
   long visits = 0;
-  for (const auto& week : weeks) visits += std::stol(week[1]);
+  for (const auto& week : weeks) visits += std::stol(week[2]);  // after the week and its first day
   EXPECT_EQ(visits, 100375);
   EXPECT_NE(page.find("<h2 id=\"time-heading\">Minutes per week</h2>"), std::string::npos);
 }
@@ -73,20 +75,20 @@ TEST(WebPage, AYearOfABusyBoardIsOneSmallSelfContainedFile) {
 TEST(Periods, DaysWeeksAndMonthsAcrossYearEnds) {
   struct Case {
     const char* day;
-    PeriodUnit unit;
-    const char* label;  // of the period that begins on the day
+    Period period;
+    const char* name;  // of the period that begins on the day
   };
   const std::vector<Case> cases = {
-      {"2026-12-28", PeriodUnit::week, "2026-W53"},  // 2026 has 53 weeks: its 31 December is a Thursday
-      {"2027-01-04", PeriodUnit::week, "2027-W01"},
-      {"2024-12-30", PeriodUnit::week, "2025-W01"},  // a week that begins in the year before
-      {"2020-12-28", PeriodUnit::week, "2020-W53"},
-      {"2021-01-04", PeriodUnit::week, "2021-W01"},
-      {"1999-12-01", PeriodUnit::month, "1999-12"},
-      {"2000-02-01", PeriodUnit::month, "2000-02"},
-      {"1990-03-04", PeriodUnit::day, "1990-03-04"},
+      {"2026-12-28", Period::week, "2026-W53"},  // 2026 has 53 weeks: its 31 December is a Thursday
+      {"2027-01-04", Period::week, "2027-W01"},
+      {"2024-12-30", Period::week, "2025-W01"},  // a week that begins in the year before
+      {"2020-12-28", Period::week, "2020-W53"},
+      {"2021-01-04", Period::week, "2021-W01"},
+      {"1999-12-01", Period::month, "1999-12"},
+      {"2000-02-01", Period::month, "2000-02"},
+      {"1990-03-04", Period::day, "1990-03-04"},
   };
-  for (const Case& c : cases) EXPECT_EQ(period_label(date(c.day), c.unit), c.label) << c.day;
+  for (const Case& c : cases) EXPECT_EQ(period_name(date(c.day), c.period), c.name) << c.day;
 
   // Days of 2020-12-30 to 2021-01-12 with visits on the 31st, the 3rd (a
   // Sunday, still in 2020's last week), the 4th and the 12th.
@@ -105,8 +107,11 @@ TEST(Periods, DaysWeeksAndMonthsAcrossYearEnds) {
     const char* first;
     std::int64_t visits, minutes;
   };
-  auto expect_periods = [&](PeriodUnit unit, const std::vector<Expected>& expected) {
-    std::vector<ChartPeriod> periods = periods_of(summary, unit);
+  auto periods_of = [&](Period period) {
+    return every_period(summary.days, period, *summary.first_day, *summary.last_day);
+  };
+  auto expect_periods = [&](Period period, const std::vector<Expected>& expected) {
+    std::vector<PeriodRow> periods = periods_of(period);
     ASSERT_EQ(periods.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
       EXPECT_EQ(iso_date_text(periods[i].first_day), expected[i].first);
@@ -114,18 +119,18 @@ TEST(Periods, DaysWeeksAndMonthsAcrossYearEnds) {
       EXPECT_EQ(periods[i].totals.minutes, expected[i].minutes);
     }
   };
-  expect_periods(PeriodUnit::week, {{"2020-12-28", 3, 30}, {"2021-01-04", 4, 40}, {"2021-01-11", 8, 80}});
-  expect_periods(PeriodUnit::month, {{"2020-12-01", 1, 10}, {"2021-01-01", 14, 140}});
-  EXPECT_EQ(periods_of(summary, PeriodUnit::day).size(), 14u);
+  expect_periods(Period::week, {{"2020-12-28", 3, 30}, {"2021-01-04", 4, 40}, {"2021-01-11", 8, 80}});
+  expect_periods(Period::month, {{"2020-12-01", 1, 10}, {"2021-01-01", 14, 140}});
+  EXPECT_EQ(periods_of(Period::day).size(), 14u);
   // A long gap of the day report, one row of many days, adds nothing.
   summary.days.erase(summary.days.begin() + 5, summary.days.begin() + 12);
   summary.days.insert(summary.days.begin() + 5, DayRow{date("2021-01-04"), {4, 40}, 8});
-  expect_periods(PeriodUnit::week, {{"2020-12-28", 3, 30}, {"2021-01-04", 4, 40}, {"2021-01-11", 8, 80}});
+  expect_periods(Period::week, {{"2020-12-28", 3, 30}, {"2021-01-04", 4, 40}, {"2021-01-11", 8, 80}});
 
-  EXPECT_EQ(unit_for_span(92), PeriodUnit::day);
-  EXPECT_EQ(unit_for_span(93), PeriodUnit::week);
-  EXPECT_EQ(unit_for_span(731), PeriodUnit::week);
-  EXPECT_EQ(unit_for_span(732), PeriodUnit::month);
+  EXPECT_EQ(period_for_span(92), Period::day);
+  EXPECT_EQ(period_for_span(93), Period::week);
+  EXPECT_EQ(period_for_span(731), Period::week);
+  EXPECT_EQ(period_for_span(732), Period::month);
 }
 
 TEST(WebPage, ShowsTheSectionsAskedForOrSaysThereIsNothing) {
@@ -154,6 +159,54 @@ TEST(WebPage, ShowsTheSectionsAskedForOrSaysThereIsNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());
     std::vector<std::string> args = {"-fhtml"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ReportRun run = run_report(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const std::string& part : c.present) EXPECT_NE(run.out.find(part), std::string::npos) << part;
+    for (const std::string& part : c.absent) EXPECT_EQ(run.out.find(part), std::string::npos) << part;
+  }
+}
+
+// Without a list of reports the page shows the busy hours and, for more
+// than one node, the nodes; the doors and callers always have their visit
+// lengths and door names; the time chart is by the period asked for.
+TEST(WebPage, ShowsTheBoardsTalliesAndTheTimeByThePeriodAskedFor) {
+  ScratchDir dir;
+  testing::make_board(dir);
+  std::string node1 = dir.file("node1/veskar.dat"), node2 = dir.file("node2/veskar.dat");
+  write_file(dir.file("year.dat"), busy_board(date("2025-01-01"), date("2025-12-31"), 1));
+  const std::string kMedian = "<th scope=\"col\">Median</th><th scope=\"col\">Longest</th>";
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> present, absent;
+  };
+  const std::vector<Case> cases = {
+      {{node1},
+       {"<section id=\"busy\"", kMedian, "<td class=\"label\">Trade Wars</td>", "<td class=\"label\">3 Trade Wars</td>",
+        ">3 Trade Wars</text>", "<title>Door 3, Trade Wars: 57 minutes in 2 visits</title>",
+        "<rect class=\"l4\" x=\"201\" y=\"67\"", "<h2 id=\"time-heading\">Minutes per day</h2>"},
+       {"<section id=\"nodes\""}},
+      {{node1, node2},
+       {"<section id=\"nodes\"", "<tr><th scope=\"row\" class=\"label\">node2</th><td>5</td><td>214</td>",
+        "<section id=\"busy\"", "<h2 id=\"time-heading\">Minutes per day</h2>"},
+       {}},
+      {{"--period", "week", node1, node2},
+       {"<h2 id=\"time-heading\">Minutes per week</h2>", "<th scope=\"col\">From</th>",
+        "<tr><th scope=\"row\">1990-W09</th><td>1990-02-26</td><td>7</td><td>192</td></tr>",
+        "<tr><th scope=\"row\">1990-W12</th><td>1990-03-19</td><td>0</td><td>0</td></tr>"},
+       {}},
+      {{"--period=month", node1}, {"<tr><th scope=\"row\">1990-03</th><td>8</td><td>212</td></tr>"}, {"1990-W"}},
+      {{"-r", "days", "--period", "day", dir.file("year.dat")},
+       {"<h2 id=\"time-heading\">Minutes per day</h2>", "<th scope=\"row\">2025-12-31 Wed</th>"},
+       {"<section id=\"busy\""}},
+      {{"-r", "doors,nodes", node1},
+       {"<section id=\"nodes\"", kMedian},
+       {"<section id=\"busy\"", "<section id=\"callers\"", "<section id=\"time\""}},
+      {{"-r", "hours,busy", node1, node2}, {"<section id=\"busy\""}, {"Median", "<section id=\"nodes\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::joined(c.args));
+    std::vector<std::string> args = {"--format=html"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     ReportRun run = run_report(args);
     EXPECT_EQ(run.status, 0) << run.err;
