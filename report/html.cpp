@@ -54,6 +54,7 @@ svg.columns{display:block;width:100%;height:180px;border-bottom:1px solid var(--
 svg.heat{display:block;width:100%;max-width:640px;height:auto}
 svg.heat text{fill:var(--muted);font-size:11px}
 svg.heat text.label{fill:var(--fg);text-anchor:end}
+@media (max-width:600px){svg.heat text{font-size:13px}}
 svg.heat .l0{fill:var(--line);fill-opacity:.6}
 svg.heat .l1{fill-opacity:.3}
 svg.heat .l2{fill-opacity:.55}

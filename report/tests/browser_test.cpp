@@ -1,6 +1,8 @@
 // The web page as a reader sees it, in Debian's chromium run headless: the
 // figures of the page as the browser parsed it equal the text report's of
-// the same data, the page is drawn (not blank, its charts there) at phone
+// the same data (the doors and callers with their visit lengths and door
+// names, the nodes, the days or weeks, the hours, and the heat map's
+// squares at the text form's shades), the page is drawn (not blank, its charts there) at phone
 // and desktop width in the light and the dark scheme, nothing runs off a
 // phone's screen, and labels stay text whatever they hold.
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <regex>
 #include <set>
 
+#include "report/tests/board_support.h"
 #include "report/tests/browser_support.h"
 
 namespace veskar::report {
@@ -83,9 +86,51 @@ std::string iso(const std::string& file_date) {
   return file_date.substr(6, 4) + "-" + file_date.substr(0, 2) + "-" + file_date.substr(3, 2);
 }
 
-TEST_F(Browser, ThePageShowsTheFiguresOfTheTextReport) {
-  std::string dom = dom_of({fixture()});
-  std::string text = run_report({"--bars=hash", fixture()}).out;
+// The words of row after its label in quotes (a caller's row of the text
+// report), and the label without its blanks at the end.
+std::vector<std::string> after_label(const std::string& row, std::string& label) {
+  label = row.substr(1, row.rfind('"') - 1);
+  while (!label.empty() && label.back() == ' ') label.pop_back();
+  return words(row.substr(row.rfind('"') + 1));
+}
+
+std::string joined_words(std::vector<std::string>::const_iterator from, std::vector<std::string>::const_iterator to) {
+  std::string out;
+  for (auto w = from; w != to; ++w) out += (out.empty() ? "" : " ") + *w;
+  return out;
+}
+
+// The level of each square of the page's heat map, in order.
+std::vector<int> heat_levels(const std::string& dom) {
+  std::vector<int> levels;
+  std::size_t start = dom.find("<svg class=\"heat\""), end = dom.find("</svg>", start);
+  if (start == std::string::npos) return levels;
+  std::string map = dom.substr(start, end - start);
+  static const std::regex kSquare("<rect class=\"l(\\d)\"");
+  for (std::sregex_iterator m(map.begin(), map.end(), kSquare), done; m != done; ++m) levels.push_back(std::stoi((*m)[1]));
+  return levels;
+}
+
+// The level of each mark of the text form's map in shades.
+std::vector<int> shade_levels(const std::vector<std::string>& rows) {
+  const std::vector<std::string> kShades = {"\u00b7", "\u2591", "\u2592", "\u2593", "\u2588"};
+  std::vector<int> levels;
+  for (std::size_t day = 0; day < 7 && day < rows.size(); ++day)
+    for (std::size_t at = 5; at < rows[day].size();) {
+      std::size_t level = 0;
+      while (level < kShades.size() && rows[day].compare(at, kShades[level].size(), kShades[level]) != 0) ++level;
+      if (level == kShades.size()) return {};
+      levels.push_back(static_cast<int>(level));
+      at += kShades[level].size();
+    }
+  return levels;
+}
+
+// The figures of the page's DOM against those of the text report of the
+// same data and reports (wide enough that no name is cut, bars of #), and
+// of its busy hours in shades and in CSV.
+void expect_page_figures(const std::string& dom, const std::string& text, const std::string& shades,
+                         const std::string& csv) {
   std::smatch headline;
   ASSERT_TRUE(std::regex_search(text, headline, std::regex("^Door usage: (\\d+) visits, (\\d+) minutes, (\\S+) to (\\S+)\n")));
   auto figure = [&](const std::string& id) {
@@ -100,20 +145,29 @@ TEST_F(Browser, ThePageShowsTheFiguresOfTheTextReport) {
   std::vector<std::string> callers = section_rows(text, "Callers by minutes");
   EXPECT_EQ(figure("callers"), std::to_string(callers.size()));
 
+  // A door's row: its number, its name when there are names, then visits,
+  // minutes, average, median, longest and share.
+  bool named = text.find("\nDoor  Name ") != std::string::npos;
   std::vector<std::vector<std::string>> expected;
-  for (const std::string& row : section_rows(text, "Doors")) expected.push_back(words(row));
+  for (const std::string& row : section_rows(text, "Doors")) {
+    std::vector<std::string> w = words(row);
+    std::vector<std::string> cells = {w[0]};
+    if (named) cells.push_back(joined_words(w.begin() + 1, w.end() - 6));
+    cells.insert(cells.end(), w.end() - 6, w.end());
+    expected.push_back(cells);
+  }
   EXPECT_EQ(table_cells(dom, "doors-table"), expected);
 
-  // A caller's row: the label in quotes, then visits, minutes, average,
-  // share and door.
+  // A caller's row: the label in quotes, the same six figures, and the
+  // most used door with its name.
   expected.clear();
   for (std::size_t i = 0; i < callers.size(); ++i) {
-    std::vector<std::string> w = words(callers[i]);
-    std::vector<std::string> figures(w.end() - 5, w.end());
-    std::string label = callers[i].substr(1, callers[i].rfind('"') - 1);
-    while (!label.empty() && label.back() == ' ') label.pop_back();
-    figures.insert(figures.begin(), {std::to_string(i + 1), label.empty() ? "(no name)" : label});
-    expected.push_back(figures);
+    std::string label;
+    std::vector<std::string> w = after_label(callers[i], label);
+    std::vector<std::string> cells = {std::to_string(i + 1), label.empty() ? "(no name)" : label};
+    cells.insert(cells.end(), w.begin(), w.begin() + 6);
+    cells.push_back(joined_words(w.begin() + 6, w.end()));
+    expected.push_back(cells);
   }
   std::vector<std::vector<std::string>> shown = table_cells(dom, "callers-table");
   for (auto& row : shown)
@@ -121,15 +175,76 @@ TEST_F(Browser, ThePageShowsTheFiguresOfTheTextReport) {
   EXPECT_EQ(shown, expected);
 
   expected.clear();
-  for (const std::string& row : section_rows(text, "Days")) {
-    std::vector<std::string> w = words(row);
-    expected.push_back({iso(w[0]) + " " + w[1], w[2], w[3]});
+  if (text.find("\n\nNodes\n") != std::string::npos)
+    for (const std::string& row : section_rows(text, "Nodes")) expected.push_back(words(row));
+  EXPECT_EQ(table_cells(dom, "nodes-table"), expected);
+
+  expected.clear();
+  if (text.find("\n\nDays\n") != std::string::npos) {
+    for (const std::string& row : section_rows(text, "Days")) {
+      std::vector<std::string> w = words(row);
+      expected.push_back({iso(w[0]) + " " + w[1], w[2], w[3]});
+    }
+  } else {
+    for (const std::string& row : section_rows(text, "Weeks")) {
+      std::vector<std::string> w = words(row);
+      expected.push_back({w[0], iso(w[1]), w[2], w[3]});
+    }
   }
   EXPECT_EQ(table_cells(dom, "time-table"), expected);
 
   expected.clear();
   for (const std::string& row : section_rows(text, "Starts by hour of the day")) expected.push_back(words(row));
   EXPECT_EQ(table_cells(dom, "hours-table"), expected);
+
+  // The squares at the text form's shades, the table's starts as the CSV
+  // counts them.
+  std::vector<int> levels = shade_levels(section_rows(shades, "Starts by weekday and hour"));
+  EXPECT_EQ(levels.size(), 7u * 24);
+  EXPECT_EQ(heat_levels(dom), levels);
+  std::vector<std::string> starts;
+  static const std::regex kBusyRow("\nbusy,[A-Za-z]{3} \\d\\d:00,(\\d+),");
+  for (std::sregex_iterator m(csv.begin(), csv.end(), kBusyRow), done; m != done; ++m) starts.push_back((*m)[1]);
+  std::vector<std::string> cells;
+  for (const std::vector<std::string>& row : table_cells(dom, "busy-table")) cells.insert(cells.end(), row.begin() + 1, row.end());
+  EXPECT_EQ(cells.size(), 7u * 24);
+  EXPECT_EQ(cells, starts);
+}
+
+// The text report, in shades and as CSV, of the reports that the page
+// shows by default.
+struct TextForms {
+  std::string text, shades, csv;
+};
+
+TextForms text_forms(const std::vector<std::string>& args) {
+  const std::vector<std::string> kWide = {"COLUMNS=200"};
+  auto run = [&](std::vector<std::string> form) {
+    form.insert(form.end(), args.begin(), args.end());
+    ReportRun report = run_report(form, kWide);
+    EXPECT_EQ(report.status, 0) << report.err;
+    return report.out;
+  };
+  return {run({"--bars=hash", "--lengths"}), run({"-r", "busy", "--bars=blocks"}), run({"-r", "busy", "-fcsv"})};
+}
+
+TEST_F(Browser, ThePageShowsTheFiguresOfTheTextReport) {
+  std::string dom = dom_of({fixture()});
+  TextForms forms = text_forms({"-r", "doors,callers,days,hours,busy", fixture()});
+  expect_page_figures(dom, forms.text, forms.shades, forms.csv);
+  EXPECT_EQ(dom.find("<section id=\"nodes\""), std::string::npos) << "a board of one node";
+}
+
+TEST_F(Browser, TheBoardsPageShowsItsNodesWeeksAndDoorNames) {
+  testing::make_board(dir_);
+  std::vector<std::string> inputs = {dir_.file("node1/veskar.dat"), dir_.file("node2/veskar.dat")};
+  std::vector<std::string> page = {"--period=week"}, text = {"-r", "doors,callers,nodes,days,hours,busy", "--period=week"};
+  page.insert(page.end(), inputs.begin(), inputs.end());
+  text.insert(text.end(), inputs.begin(), inputs.end());
+  std::string dom = dom_of(page);
+  TextForms forms = text_forms(text);
+  ASSERT_NE(forms.text.find("Trade Wars"), std::string::npos) << "no door names";
+  expect_page_figures(dom, forms.text, forms.shades, forms.csv);
 }
 
 TEST_F(Browser, LabelsAndTheTitleStayText) {
@@ -159,7 +274,9 @@ bool clear_from(const Pixels& shot, std::size_t x, std::uint32_t background) {
 }
 
 TEST_F(Browser, ThePageIsDrawnAtPhoneAndDesktopWidthInBothSchemes) {
-  ASSERT_EQ(run_report({"--format=html", "-o", page(), fixture()}).status, 0);
+  // The board's page, with every section and door names.
+  testing::make_board(dir_);
+  ASSERT_EQ(run_report({"--format=html", "-o", page(), dir_.file("node1/veskar.dat"), dir_.file("node2/veskar.dat")}).status, 0);
   struct Case {
     int width, height;
     bool dark;
