@@ -133,15 +133,30 @@ TEST(Periods, DaysWeeksAndMonthsAcrossYearEnds) {
   EXPECT_EQ(period_for_span(732), Period::month);
 }
 
+// A page of args (with --format html) and the parts that it holds and
+// that it lacks.
+struct PageCase {
+  std::vector<std::string> args;
+  std::vector<std::string> present, absent;
+};
+
+void expect_pages(const std::vector<PageCase>& cases) {
+  for (const PageCase& c : cases) {
+    SCOPED_TRACE(testing::joined(c.args));
+    std::vector<std::string> args = {"-fhtml"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ReportRun run = run_report(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const std::string& part : c.present) EXPECT_NE(run.out.find(part), std::string::npos) << part;
+    for (const std::string& part : c.absent) EXPECT_EQ(run.out.find(part), std::string::npos) << part;
+  }
+}
+
 TEST(WebPage, ShowsTheSectionsAskedForOrSaysThereIsNothing) {
   ScratchDir dir;
   write_file(dir.file("data"), busy_board(date("1990-03-01"), date("1990-03-02"), 3));
   write_file(dir.file("empty"), "");
-  struct Case {
-    std::vector<std::string> args;
-    std::vector<std::string> present, absent;
-  };
-  const std::vector<Case> cases = {
+  expect_pages({
       {{"-r", "doors,hours", dir.file("data")},
        {"<section id=\"doors\"", "<section id=\"hours\"", "<dd id=\"visits\">6</dd>"},
        {"<section id=\"callers\"", "<section id=\"time\"", "<dd id=\"callers\">"}},
@@ -155,16 +170,7 @@ TEST(WebPage, ShowsTheSectionsAskedForOrSaysThereIsNothing) {
        {"<dd id=\"visits\">0</dd>", "<p class=\"note\">No door visits from 2030-01-01 on.</p>"},
        {"<section id=\"doors\"", "<section id=\"time\""}},
       {{dir.file("empty")}, {"<p class=\"note\">No door visits.</p>", "</html>\n"}, {"<section id=\"doors\""}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.front());
-    std::vector<std::string> args = {"-fhtml"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    ReportRun run = run_report(args);
-    EXPECT_EQ(run.status, 0) << run.err;
-    for (const std::string& part : c.present) EXPECT_NE(run.out.find(part), std::string::npos) << part;
-    for (const std::string& part : c.absent) EXPECT_EQ(run.out.find(part), std::string::npos) << part;
-  }
+  });
 }
 
 // Without a list of reports the page shows the busy hours and, for more
@@ -176,11 +182,7 @@ TEST(WebPage, ShowsTheBoardsTalliesAndTheTimeByThePeriodAskedFor) {
   std::string node1 = dir.file("node1/veskar.dat"), node2 = dir.file("node2/veskar.dat");
   write_file(dir.file("year.dat"), busy_board(date("2025-01-01"), date("2025-12-31"), 1));
   const std::string kMedian = "<th scope=\"col\">Median</th><th scope=\"col\">Longest</th>";
-  struct Case {
-    std::vector<std::string> args;
-    std::vector<std::string> present, absent;
-  };
-  const std::vector<Case> cases = {
+  expect_pages({
       {{node1},
        {"<section id=\"busy\"", kMedian, "<td class=\"label\">Trade Wars</td>", "<td class=\"label\">3 Trade Wars</td>",
         ">3 Trade Wars</text>", "<title>Door 3, Trade Wars: 57 minutes in 2 visits</title>",
@@ -203,16 +205,7 @@ TEST(WebPage, ShowsTheBoardsTalliesAndTheTimeByThePeriodAskedFor) {
        {"<section id=\"nodes\"", kMedian},
        {"<section id=\"busy\"", "<section id=\"callers\"", "<section id=\"time\""}},
       {{"-r", "hours,busy", node1, node2}, {"<section id=\"busy\""}, {"Median", "<section id=\"nodes\""}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::joined(c.args));
-    std::vector<std::string> args = {"--format=html"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    ReportRun run = run_report(args);
-    EXPECT_EQ(run.status, 0) << run.err;
-    for (const std::string& part : c.present) EXPECT_NE(run.out.find(part), std::string::npos) << part;
-    for (const std::string& part : c.absent) EXPECT_EQ(run.out.find(part), std::string::npos) << part;
-  }
+  });
 }
 
 }  // namespace
