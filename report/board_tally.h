@@ -28,8 +28,9 @@ void set_node(Tally& tally, std::uint32_t node);
 void count_board(BoardCounts& board, const Wanted& wanted, const std::vector<Visit>& visits,
                  const std::vector<std::uint32_t>& numbers, std::size_t i);
 
-// Fills the board's reports of summary (nodes, periods, busy hours, the
-// lengths of its door and caller rows) from tally.
+// Fills the board's reports of summary (nodes, the weeks or months of a
+// period other than days, busy hours, the lengths of its door and caller
+// rows) from tally.
 void summarise_board(const Tally& tally, Summary& summary);
 
 // The median and the most minutes of visits given as (minutes, visits)
