@@ -50,6 +50,7 @@ std::string time_section(const Report& report) {
   Period period = report.period_asked ? report.wanted.period
                                       : period_for_span(span ? *summary.last_day - *summary.first_day + 1 : 0);
   const char* per = period == Period::day ? "day" : period == Period::week ? "week" : "month";
+  const char* plural_per = period == Period::day ? "days" : period == Period::week ? "weeks" : "months";
   HtmlTable table{"time-table", {}, {}, {}};
   table.headers = period == Period::day    ? std::vector<std::string>{"Date", "Visits", "Minutes"}
                   : period == Period::week ? std::vector<std::string>{"Week", "From", "Visits", "Minutes"}
@@ -57,14 +58,22 @@ std::string time_section(const Report& report) {
   table.text.assign(table.headers.size(), false);
   std::vector<ChartColumn> columns;
   std::vector<std::string> texts;
+  // A long run of periods without visits is one column and one row, as in
+  // the text form: a damaged date far from the others must not make a page
+  // of a column for every month of ten thousand years.
   std::vector<PeriodRow> rows;
-  if (span) rows = every_period(summary.days, period, *summary.first_day, *summary.last_day);
+  if (span) rows = period_rows(summary.days, period, *summary.first_day, *summary.last_day);
   for (const PeriodRow& row : rows) {
     std::string name = period_name(row.first_day, period);
     std::string label = period == Period::day ? name + " " + weekday_name(row.first_day) : name;
-    columns.push_back({label + ": " + plural(row.totals.minutes, "minute", "minutes") + ", " +
-                           plural(row.totals.visits, "visit", "visits"),
-                       row.totals.minutes});
+    std::string figures =
+        plural(row.totals.minutes, "minute", "minutes") + ", " + plural(row.totals.visits, "visit", "visits");
+    if (row.count > 1) {
+      name += " to " + period_name(period_after(row.first_day, period, row.count - 1), period);
+      label = name;
+      figures = plural(row.count, per, plural_per) + " without visits";
+    }
+    columns.push_back({label + ": " + figures, row.totals.minutes});
     texts.push_back(name);
     std::vector<std::string> cells = {label};
     if (period == Period::week) cells.push_back(iso_date_text(row.first_day));
@@ -90,8 +99,9 @@ std::string hours_section(const Report& report) {
   }
   std::vector<AxisLabel> labels = {{0, "00:00"}, {6, "06:00"}, {12, "12:00"}, {18, "18:00"}, {23, "23:00"}};
   return section_start("hours", "Starts by hour of the day") +
-         column_chart(columns, labels, "Column chart of the visits started in each hour of the day; the table below "
-                                       "gives the figures") +
+         column_chart(columns, labels,
+                      "Column chart of the visits started in each hour of the day; the table below "
+                      "gives the figures") +
          folded("The starts by hour", table) + "</section>\n";
 }
 
@@ -108,10 +118,10 @@ std::string busy_section(const Report& report) {
     std::vector<std::string> cells = {kWeekdays[day]};
     for (std::size_t hour = 0; hour < 24; ++hour) {
       const Totals& totals = summary.busy[day][hour];
-      squares.push_back({heat_level(totals.visits, busiest, kHeatLevels),
-                         std::string(kWeekdays[day]) + " " + hour_text(hour) + ": " +
-                             plural(totals.visits, "start", "starts") + ", " +
-                             plural(totals.minutes, "minute", "minutes")});
+      squares.push_back(
+          {heat_level(totals.visits, busiest, kHeatLevels), std::string(kWeekdays[day]) + " " + hour_text(hour) + ": " +
+                                                                plural(totals.visits, "start", "starts") + ", " +
+                                                                plural(totals.minutes, "minute", "minutes")});
       cells.push_back(number(totals.visits));
     }
     table.rows.push_back(std::move(cells));
@@ -121,8 +131,8 @@ std::string busy_section(const Report& report) {
          heat_chart(days, squares,
                     "Heat map of the visits started in each hour of each weekday, Monday first, darker for more; "
                     "the table below gives the figures") +
-         "<p class=\"note\">Darker for more starts, up to the busiest hour's " +
-         plural(busiest, "start", "starts") + "; a visit across midnight counts on the weekday it started.</p>\n" +
+         "<p class=\"note\">Darker for more starts, up to the busiest hour's " + plural(busiest, "start", "starts") +
+         "; a visit across midnight counts on the weekday it started.</p>\n" +
          folded("The starts by weekday and hour", table) + "</section>\n";
 }
 

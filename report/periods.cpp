@@ -22,7 +22,8 @@ std::int64_t period_index(int day, Period period) {
 int first_day_of(std::int64_t index, Period period) {
   if (period == Period::day) return static_cast<int>(index);
   if (period == Period::week) return static_cast<int>(kFirstMonday + 7 * index);
-  return days_from_civil(CivilDate{static_cast<int>(floor_div(index, 12)), static_cast<int>(index - 12 * floor_div(index, 12)) + 1, 1});
+  return days_from_civil(
+      CivilDate{static_cast<int>(floor_div(index, 12)), static_cast<int>(index - 12 * floor_div(index, 12)) + 1, 1});
 }
 
 }  // namespace
@@ -34,7 +35,8 @@ std::vector<PeriodRow> period_rows(const std::vector<DayRow>& days, Period perio
     if (end - next > kShortGap) {
       rows.push_back(PeriodRow{first_day_of(next, period), Totals{}, static_cast<int>(end - next)});
     } else {
-      for (std::int64_t index = next; index < end; ++index) rows.push_back(PeriodRow{first_day_of(index, period), Totals{}});
+      for (std::int64_t index = next; index < end; ++index)
+        rows.push_back(PeriodRow{first_day_of(index, period), Totals{}});
     }
   };
   for (const DayRow& day : days) {
@@ -50,20 +52,6 @@ std::vector<PeriodRow> period_rows(const std::vector<DayRow>& days, Period perio
     next = index + 1;
   }
   gap_to(period_index(last, period) + 1);
-  return rows;
-}
-
-std::vector<PeriodRow> every_period(const std::vector<DayRow>& days, Period period, int first, int last) {
-  std::int64_t start = period_index(first, period), end = period_index(last, period);
-  std::vector<PeriodRow> rows;
-  for (std::int64_t index = start; index <= end; ++index) rows.push_back(PeriodRow{first_day_of(index, period), Totals{}});
-  for (const DayRow& day : days) {
-    std::int64_t index = period_index(day.day, period);
-    if (day.totals.visits == 0 || index < start || index > end) continue;  // a long gap has none
-    Totals& totals = rows[static_cast<std::size_t>(index - start)].totals;
-    totals.visits += day.totals.visits;
-    totals.minutes += day.totals.minutes;
-  }
   return rows;
 }
 

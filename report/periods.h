@@ -21,11 +21,6 @@ namespace veskar::report {
 // gives them).
 std::vector<PeriodRow> period_rows(const std::vector<DayRow>& days, Period period, int first, int last);
 
-// Every period from the one that holds day first to the one that holds
-// day last, each with the totals of its days (day rows as period_rows takes
-// them), none folded into a gap.
-std::vector<PeriodRow> every_period(const std::vector<DayRow>& days, Period period, int first, int last);
-
 // The period of the web page's time chart for a span of this many days:
 // days up to 92 (a quarter), ISO weeks up to 731 (two years), months beyond.
 Period period_for_span(int days);

@@ -72,6 +72,23 @@ TEST(WebPage, AYearOfABusyBoardIsOneSmallSelfContainedFile) {
   EXPECT_NE(page.find("<h2 id=\"time-heading\">Minutes per week</h2>"), std::string::npos);
 }
 
+// Two visits ten thousand years apart (a damaged date): the long run of
+// months without visits is one column and one row, not 120,000 of them.
+TEST(WebPage, AGapOfMillenniaIsOneColumnOfTheTimeChart) {
+  ScratchDir dir;
+  write_file(dir.file("veskar.dat"),
+             "\"01-01-0000\",\"10:00\",\"10:05\",5,3,\"JOHN\"\r\n\"12-31-9999\",\"10:00\",\"10:05\",5,3,\"JOHN\"\r\n");
+  ReportRun run = run_report({"-f", "html", dir.file("veskar.dat")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_LT(run.out.size(), 100u * 1024) << "the page is " << run.out.size() << " bytes";
+  std::vector<std::vector<std::string>> months = table_cells(run.out, "time-table");
+  ASSERT_EQ(months.size(), 3u);
+  EXPECT_EQ(months[0][0], "0000-01");
+  EXPECT_EQ(months[1][0], "0000-02 to 9999-11");
+  EXPECT_EQ(months[1][1], "0");
+  EXPECT_EQ(months[2][0], "9999-12");
+}
+
 TEST(Periods, DaysWeeksAndMonthsAcrossYearEnds) {
   struct Case {
     const char* day;
@@ -108,7 +125,7 @@ TEST(Periods, DaysWeeksAndMonthsAcrossYearEnds) {
     std::int64_t visits, minutes;
   };
   auto periods_of = [&](Period period) {
-    return every_period(summary.days, period, *summary.first_day, *summary.last_day);
+    return period_rows(summary.days, period, *summary.first_day, *summary.last_day);
   };
   auto expect_periods = [&](Period period, const std::vector<Expected>& expected) {
     std::vector<PeriodRow> periods = periods_of(period);
@@ -122,9 +139,10 @@ TEST(Periods, DaysWeeksAndMonthsAcrossYearEnds) {
   expect_periods(Period::week, {{"2020-12-28", 3, 30}, {"2021-01-04", 4, 40}, {"2021-01-11", 8, 80}});
   expect_periods(Period::month, {{"2020-12-01", 1, 10}, {"2021-01-01", 14, 140}});
   EXPECT_EQ(periods_of(Period::day).size(), 14u);
-  // A long gap of the day report, one row of many days, adds nothing.
-  summary.days.erase(summary.days.begin() + 5, summary.days.begin() + 12);
-  summary.days.insert(summary.days.begin() + 5, DayRow{date("2021-01-04"), {4, 40}, 8});
+  // A long gap of the day report, one row of many days, adds nothing: the
+  // seven days from 2021-01-05 as one row.
+  summary.days.erase(summary.days.begin() + 6, summary.days.begin() + 13);
+  summary.days.insert(summary.days.begin() + 6, DayRow{date("2021-01-05"), {}, 7});
   expect_periods(Period::week, {{"2020-12-28", 3, 30}, {"2021-01-04", 4, 40}, {"2021-01-11", 8, 80}});
 
   EXPECT_EQ(period_for_span(92), Period::day);

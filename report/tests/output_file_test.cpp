@@ -75,9 +75,13 @@ TEST_F(BulletinFile, OverAnInputOrVeskarsOwnFilesIsRefusedAndNothingIsWritten) {
       {"the input on standard input", {"-b", data(), "-"}, data(), "one of the files this report reads"},
       {"a second name of the input", {"-b", path("hard link"), data()}, "/dev/null", "one of the files"},
       {"a symbolic link to the input", {"-b", path("soft link"), data()}, "/dev/null", "one of the files"},
-      {"the usage data file the report reads", {"-b", path("node2/veskar.dat"), path("node2/veskar.dat")},
-       "/dev/null", "named like veskar's own file veskar.dat"},
-      {"another node's usage data file", {"-b", path("node2/veskar.dat"), data()}, "/dev/null",
+      {"the usage data file the report reads",
+       {"-b", path("node2/veskar.dat"), path("node2/veskar.dat")},
+       "/dev/null",
+       "named like veskar's own file veskar.dat"},
+      {"another node's usage data file",
+       {"-b", path("node2/veskar.dat"), data()},
+       "/dev/null",
        "named like veskar's own file veskar.dat"},
       {"a usage log, in capitals", {"-b", path("VESKAR.LOG"), data()}, "/dev/null", "veskar.log"},
       {"a start record", {"--bulletin=" + path("Veskar.Tmp"), data()}, "/dev/null", "veskar.tmp"},
@@ -169,8 +173,9 @@ TEST_F(BulletinFile, AFifoIsWrittenAsItIs) {
 // veskar's files, replacing the old file whole with its mode, and holding
 // what standard output would have, in every form.
 TEST_F(BulletinFile, TheReportFileIsWrittenLikeTheBulletin) {
-  for (const auto& [file, reason] : {std::pair<std::string, std::string>{data(), "it is one of the files this report reads"},
-                                     {path("VESKAR.DAT"), "it is named like veskar's own file veskar.dat"}}) {
+  for (const auto& [file, reason] :
+       {std::pair<std::string, std::string>{data(), "it is one of the files this report reads"},
+        {path("VESKAR.DAT"), "it is named like veskar's own file veskar.dat"}}) {
     ReportRun run = run_report({"-fhtml", "-o", file, data()});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("veskar-report: will not write the report to " + file + ": " + reason), std::string::npos)
@@ -182,9 +187,11 @@ TEST_F(BulletinFile, TheReportFileIsWrittenLikeTheBulletin) {
   std::string file = path("usage.html");
   write_file(file, "yesterday's page\n");
   ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
-  ino_t old_inode = status_of(file).st_ino;
   for (const char* form : {"html", "text", "csv", "json"}) {
     SCOPED_TRACE(form);
+    // The file before the run still exists while the new one is written, so
+    // the new one has another inode (a freed one may come back later).
+    ino_t old_inode = status_of(file).st_ino;
     ReportRun run = run_report({"-f", form, "--output=" + file, data()});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
@@ -206,12 +213,8 @@ TEST_F(BulletinFile, ARunKilledMidWayLeavesTheOldBulletin) {
     bool temp_left;  // SIGKILL leaves the temporary file; nothing can remove it
   };
   const std::vector<Case> cases = {
-      {"write", "KILL", true},
-      {"fsync", "KILL", true},
-      {"rename,renameat,renameat2", "KILL", true},
-      {"write", "TERM", false},
-      {"fsync", "TERM", false},
-      {"fsync", "HUP", false},
+      {"write", "KILL", true},  {"fsync", "KILL", true},  {"rename,renameat,renameat2", "KILL", true},
+      {"write", "TERM", false}, {"fsync", "TERM", false}, {"fsync", "HUP", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.calls + " " + c.signal);
