@@ -1,4 +1,4 @@
-// Reading usage data files with workers.
+// Reading usage data files with workers (see reader.h).
 #include "report/reader.h"
 
 #include <fcntl.h>
@@ -12,6 +12,8 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "report/scan.h"
@@ -23,19 +25,40 @@ namespace {
 constexpr std::size_t kFirstOverhang = 4096;  // read with a block: its last line ends in it most of the time
 constexpr std::int64_t kProgressStep = std::int64_t{32} << 20;
 constexpr std::int64_t kNone = INT64_MAX;
+constexpr char kEndMark = 26;
 // A worker needs little stack; a small one keeps many workers within a
 // tight limit of address space.
 constexpr std::size_t kWorkerStack = std::size_t{512} << 10;
+// For each worker, how many blocks may be read past the first whose notes
+// are not taken yet; for each worker and partition, how many batches may
+// wait to be counted.
+constexpr std::int64_t kReadAhead = 16;
+constexpr std::size_t kWaiting = 2;
 
-struct Slot {
-  std::int64_t index = -1;  // of the block it holds
-  bool read = false;        // the block is read and its visits are in the batches
+// A partition's batches to count, each with the worker that filled it
+// (and fills it again once it is counted), and whether a worker is counting
+// them.
+struct Queue {
+  std::vector<std::pair<std::size_t, Batch>> batches;
+  bool busy = false;
+};
+
+// What is known of a block being read: whether its own bytes hold an end
+// mark (-1: not known yet), and its notes once it is scanned.
+struct Known {
+  int mark = -1;
+  std::optional<BlockNote> note;
+};
+
+// A worker's block, and what it finds there.
+struct alignas(64) Worker {
   Block block;
   BlockNote note;
   std::vector<Batch> batches;  // one per partition
+  std::vector<Batch> spare;    // counted, to be filled again
 };
 
-// One input's reading, shared by its workers under mutex.
+// One input's reading, shared by its workers.
 struct Run {
   Run(const Input& in, const Filter& only, Tally& into, Reporting& tell)
       : input(in), filter(only), tally(into), reporting(tell) {}
@@ -47,23 +70,32 @@ struct Run {
   std::size_t block_bytes = 0;  // the most a block holds, the byte before and the next ones included
   std::int64_t base = 0;   // where a regular file is read from
   std::int64_t size = -1;  // its bytes from there; -1 for an input read in sequence
-  std::mutex mutex;
-  std::condition_variable wake;
-  std::vector<Slot> slots;           // block i in slots[i % size]
-  std::int64_t blocks = kNone;       // how many there are, once known
-  std::int64_t next = 0;             // the next block to read
-  std::int64_t taken = 0;            // blocks whose notes are taken
-  std::int64_t last = kNone;         // the block that found the end mark
-  std::vector<std::int64_t> cursor;  // by partition: the next block to count
-  std::vector<char> busy;            // by partition: a worker is counting it
-  // Reading in sequence: one block at a time; the byte before the next
-  // block and the bytes read past the last one, which are the next one's.
-  bool reading = false;
+  // Reading in sequence: one block after the other, under its own lock;
+  // the byte before the next block and the bytes read past the last one,
+  // which are the next one's.
+  std::mutex reading;
   char before = '\n';
   std::vector<char> pending;
-  std::int64_t streamed = 0;
   bool stream_end = false;
-  // The notes taken.
+  // The rest under mutex.
+  std::mutex mutex;
+  std::condition_variable wake;  // a block read, batches counted, or the reading stops
+  std::vector<Worker> crew;
+  std::size_t workers = 1;       // of the crew, at work
+  std::vector<Known> known;      // of block i in known[i % size]
+  std::int64_t blocks = kNone;   // how many there are once known, up to the first with an end mark
+  std::int64_t next = 0;         // the next block to read
+  std::int64_t in_hand = 0;      // blocks being read
+  std::int64_t clean = 0;        // leading blocks whose own bytes hold no end mark
+  std::vector<Queue> queues;     // by partition
+  std::size_t waiting = 0;       // batches queued
+  std::int64_t streamed = 0;     // bytes read in sequence
+  bool stop = false;
+  int error = 0;
+  bool out_of_memory = false;
+  // The notes taken, up to the block that found the end mark.
+  std::int64_t taken = 0;
+  std::int64_t noted_end = kNone;
   ReadCounts counts;
   std::int64_t log_lines = 0;
   std::int64_t end_mark = -1;
@@ -72,32 +104,18 @@ struct Run {
   bool progress = false;
   std::int64_t next_progress = 0;
   bool progress_shown = false;
-  // What stopped it early.
-  bool stop = false;
-  int error = 0;
-  bool out_of_memory = false;
 };
 
-Slot& slot_of(Run& run, std::int64_t block) {
-  return run.slots[static_cast<std::size_t>(block) % run.slots.size()];
-}
-
-std::int64_t end_block(const Run& run) { return run.last == kNone ? run.blocks : std::min(run.blocks, run.last + 1); }
-
-bool counted(const Run& run, std::int64_t block) {
-  if (block >= end_block(run)) return true;
-  return std::all_of(run.cursor.begin(), run.cursor.end(), [block](std::int64_t next) { return next > block; });
-}
-
-bool finished(const Run& run) { return run.taken >= end_block(run) && counted(run, run.taken - 1); }
+Known& known(Run& run, std::int64_t block) { return run.known[static_cast<std::size_t>(block) % run.known.size()]; }
 
 bool has_line_feed(const char* bytes, std::size_t size) { return std::memchr(bytes, '\n', size) != nullptr; }
 
 // Block index: the byte before it, its own bytes and the next ones up to a
 // line feed, kOverhang of them at most. A regular file is read at the
 // block's offset, asking for a few bytes past its own first; an input in
-// sequence goes on after the bytes read past the block before.
-bool read_block(Run& run, Block& block, std::int64_t index) {
+// sequence goes on after the bytes read past the block before. Gives the
+// bytes read, or -1 when the system could not read them.
+std::int64_t read_block(Run& run, Block& block, std::int64_t index) {
   bool file = run.size >= 0, end = !file && run.stream_end;
   std::size_t own = run.block_size, held = file && index > 0 ? 0 : 1, most = run.block_bytes;
   char* data = block.data.get();
@@ -107,24 +125,31 @@ bool read_block(Run& run, Block& block, std::int64_t index) {
   std::copy(run.pending.begin(), run.pending.end(), data + 1);
   held += run.pending.size();
   run.pending.clear();
+  std::int64_t got = 0;
   while (!end && held < most && (held < 1 + own || !has_line_feed(data + 1 + own, held - 1 - own))) {
     std::size_t want = file ? std::min(most, std::max(held, 1 + own + kFirstOverhang)) - held : most - held;
     ssize_t n = file ? ::pread(run.input.fd, data + held, want, run.base + block.start - 1 + static_cast<off_t>(held))
                      : ::read(run.input.fd, data + held, want);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
+    if (n < 0) return -1;
     end = n == 0;
     held += static_cast<std::size_t>(n);
-    if (!file) run.streamed += n;
+    got += n;
   }
   block.held = std::max<std::size_t>(held, 1);  // a file shorter than it was has nothing here
   block.owned = std::min(block.held - 1, own);
-  block.at_end = end || (file && block.start + static_cast<std::int64_t>(held) - 1 >= run.size);
-  if (file) return true;
-  run.stream_end = end;
-  if (held > 1 + own) run.pending.assign(data + 1 + own, data + held);
-  if (block.owned > 0) run.before = data[block.owned];
-  return true;
+  if (!file) {
+    run.stream_end = end;
+    if (held > 1 + own) run.pending.assign(data + 1 + own, data + held);
+    if (block.owned > 0) run.before = data[block.owned];
+  }
+  block.end_mark = -1;
+  if (const void* mark = std::memchr(data + 1, kEndMark, block.held - 1)) {  // the data end there
+    block.held = static_cast<std::size_t>(static_cast<const char*>(mark) - data);
+    block.owned = std::min(block.owned, block.held - 1);
+    block.end_mark = block.start + static_cast<std::int64_t>(block.held) - 1;
+  }
+  return got;
 }
 
 void show_progress(Run& run) {
@@ -143,12 +168,11 @@ void show_progress(Run& run) {
   run.next_progress = done + kProgressStep;
 }
 
-// Takes the notes of the blocks read, in order, as far as they go.
+// Takes the notes of the blocks scanned, in order, as far as they go.
 void take_notes(Run& run) {
-  while (run.taken < end_block(run)) {
-    Slot& slot = slot_of(run, run.taken);
-    if (slot.index != run.taken || !slot.read) return;
-    const BlockNote& note = slot.note;
+  for (Known* at; run.taken < std::min(run.blocks, run.noted_end) && (at = &known(run, run.taken))->note;
+       run.taken += 1) {
+    const BlockNote& note = *at->note;
     for (int i = 0; i < note.named && run.reporting.reported < run.reporting.limit; ++i) {
       run.reporting.reported += 1;
       const Skip& skip = note.skips[static_cast<std::size_t>(i)];
@@ -161,86 +185,137 @@ void take_notes(Run& run) {
     run.log_lines += note.log_lines;
     if (note.last_is_line_feed >= 0) run.last_is_line_feed = note.last_is_line_feed;
     if (note.end_mark >= 0) {
-      run.last = run.taken;
       run.end_mark = note.end_mark;
+      run.noted_end = run.taken + 1;
     }
-    run.taken += 1;
-    show_progress(run);
+    at->note.reset();
   }
+  show_progress(run);
 }
 
-// Counts the blocks that are ready of a partition that no worker counts, if
-// there is one; they are all taken at once, so that workers meet at the
-// lock less often.
-bool count_next(Run& run, std::unique_lock<std::mutex>& lock) {
-  for (std::size_t part = 0; part < run.cursor.size(); ++part) {
-    if (run.busy[part] != 0 || run.cursor[part] >= run.taken) continue;
-    run.busy[part] = 1;
-    std::int64_t from = run.cursor[part], to = run.taken;
-    lock.unlock();
-    for (std::int64_t block = from; block < to; ++block) {
-      Batch& batch = slot_of(run, block).batches[part];
-      tally_visits(run.tally.partitions[part], run.tally.wanted, batch);
-      batch.visits.clear();
-      batch.labels.clear();
+// Whether the own bytes of block, just read into worker's, hold an end
+// mark: the leading clean blocks may grow.
+void found_mark(Run& run, std::int64_t block, const Worker& worker) {
+  std::int64_t mark = worker.block.end_mark - worker.block.start;
+  bool has_one = mark >= 0 && mark < static_cast<std::int64_t>(run.block_size);
+  if (known(run, block).mark < 0) known(run, block).mark = has_one ? 1 : 0;
+  while (run.clean < run.next && known(run, run.clean).mark == 0) run.clean += 1;
+  if (run.clean < run.next && known(run, run.clean).mark == 1) run.blocks = std::min(run.blocks, run.clean + 1);
+}
+
+// Reads block into worker's; false, the reading stopped, when the system
+// could not read it.
+bool read_into(Run& run, Worker& worker, std::int64_t block, std::unique_lock<std::mutex>& lock) {
+  lock.unlock();
+  std::int64_t got = read_block(run, worker.block, block);
+  int error = errno;
+  lock.lock();
+  if (got < 0) {
+    run.error = error;
+    run.stop = true;
+    return false;
+  }
+  if (run.size < 0) run.streamed += got;
+  found_mark(run, block, worker);
+  return true;
+}
+
+// Reads the next block, if there is one and room for it (in sequence, if no
+// other worker is reading), finds its visits and hands them out once the
+// blocks before it are known to hold no end mark.
+bool read_next(Run& run, Worker& worker, std::unique_lock<std::mutex>& lock) {
+  std::int64_t index = run.next, settled = run.taken < run.noted_end ? std::min(run.taken, run.clean) : run.clean;
+  if (index >= run.blocks || index >= settled + static_cast<std::int64_t>(run.known.size()) ||
+      run.waiting >= kWaiting * run.workers * run.queues.size())
+    return false;
+  std::unique_lock<std::mutex> in_sequence;
+  if (run.size < 0 && !(in_sequence = std::unique_lock<std::mutex>(run.reading, std::try_to_lock))) return false;
+  run.next += 1;
+  run.in_hand += 1;
+  known(run, index) = Known{};
+  if (!read_into(run, worker, index, lock)) return true;
+  if (in_sequence) {
+    if (run.stream_end && run.pending.empty()) run.blocks = std::min(run.blocks, index + 1);
+    in_sequence.unlock();
+  }
+  lock.unlock();
+  scan_block(worker.block, run.filter, worker.batches, worker.note);
+  lock.lock();
+  // A block before it still being read (only a file's can be) is looked at here.
+  while (run.clean < index && index < run.blocks)
+    if (!read_into(run, worker, run.clean, lock)) return true;
+  known(run, index).note = worker.note;
+  take_notes(run);
+  for (Batch& filled : worker.batches) {
+    if (filled.visits.empty() || index >= run.blocks) continue;
+    Batch batch;
+    if (!worker.spare.empty()) {
+      batch = std::move(worker.spare.back());
+      worker.spare.pop_back();
     }
+    std::swap(batch, filled);
+    auto part = static_cast<std::size_t>(&filled - worker.batches.data());
+    run.queues[part].batches.emplace_back(static_cast<std::size_t>(&worker - run.crew.data()), std::move(batch));
+    run.waiting += 1;
+  }
+  run.in_hand -= 1;
+  return true;
+}
+
+// Counts the batches queued for a partition that no other worker is
+// counting: for worker w's own partitions (those that are w modulo the
+// workers) only, or for any.
+bool count_queued(Run& run, std::size_t w, bool own, std::unique_lock<std::mutex>& lock) {
+  std::size_t parts = run.queues.size();
+  for (std::size_t i = 0; i < parts; ++i) {
+    std::size_t part = (w + i) % parts;
+    Queue& queue = run.queues[part];
+    if (queue.busy || queue.batches.empty() || (own && part % run.workers != w)) continue;
+    queue.busy = true;
+    std::vector<std::pair<std::size_t, Batch>> batches = std::move(queue.batches);
+    queue.batches.clear();
+    lock.unlock();
+    for (const auto& [filler, batch] : batches) tally_visits(run.tally.partitions[part], run.tally.wanted, batch);
     lock.lock();
-    run.busy[part] = 0;
-    run.cursor[part] = to;
-    run.wake.notify_all();
+    queue.busy = false;
+    run.waiting -= batches.size();
+    for (auto& [filler, batch] : batches) run.crew[filler].spare.push_back(std::move(batch));
     return true;
   }
   return false;
 }
 
-// Reads the next block, if there is one and the ring has room for it.
-bool read_next(Run& run, std::unique_lock<std::mutex>& lock) {
-  std::int64_t index = run.next;
-  bool sequence = run.size < 0;
-  if (index >= end_block(run) || (sequence && run.reading)) return false;
-  Slot& slot = slot_of(run, index);
-  if (slot.index >= 0 && !counted(run, slot.index)) return false;
-  run.next += 1;
-  slot.index = index;
-  slot.read = false;
-  run.reading = sequence;
-  lock.unlock();
-  bool good = read_block(run, slot.block, index);
-  int error = errno;
-  if (sequence) {
-    lock.lock();
-    run.reading = false;
-    if (run.stream_end && run.pending.empty()) run.blocks = index + 1;
-    run.wake.notify_all();
-    lock.unlock();
-  }
-  if (good) scan_block(slot.block, run.filter, slot.batches, slot.note);
-  lock.lock();
-  if (!good) {
-    run.error = error;
-    run.stop = true;
-  }
-  slot.read = true;
-  take_notes(run);
-  run.wake.notify_all();
-  return true;
+bool finished(const Run& run) {
+  return run.next >= run.blocks && run.in_hand == 0 && run.waiting == 0 &&
+         std::none_of(run.queues.begin(), run.queues.end(), [](const Queue& queue) { return queue.busy; });
 }
 
-void work(Run& run) {
-  std::unique_lock<std::mutex> lock(run.mutex, std::defer_lock);
+void work(Run& run, std::size_t w) {
+  std::unique_lock<std::mutex> lock(run.mutex);
+  Worker& worker = run.crew[w];
   try {
-    lock.lock();
-    while (!run.stop && !finished(run))
-      if (!count_next(run, lock) && !read_next(run, lock)) run.wake.wait(lock);
+    while (!run.stop && !finished(run)) {
+      if (count_queued(run, w, true, lock) || read_next(run, worker, lock) || count_queued(run, w, false, lock)) {
+        run.wake.notify_all();
+      } else {
+        run.wake.wait(lock);
+      }
+    }
   } catch (const std::bad_alloc&) {
     if (!lock.owns_lock()) lock.lock();
     run.out_of_memory = run.stop = true;
-    run.wake.notify_all();
   }
+  run.wake.notify_all();
 }
 
-void* worker_main(void* run) {
-  work(*static_cast<Run*>(run));
+struct Thread {
+  Run* run;
+  std::size_t worker;
+};
+
+void* thread_main(void* thread) {
+  auto* t = static_cast<Thread*>(thread);
+  work(*t->run, t->worker);
   return nullptr;
 }
 
@@ -296,26 +371,32 @@ std::string read_input(const Input& input, const Filter& filter, Tally& tally, R
   }
   run.progress = reporting.progress && (run.size < 0 || run.size > kProgressThreshold);
   run.next_progress = run.size > 0 ? kProgressStep : kProgressThreshold;
-  std::int64_t count = std::min<std::int64_t>(std::max(workers, 1), run.blocks);
-  run.slots = std::vector<Slot>(static_cast<std::size_t>(2 * count));
-  for (Slot& slot : run.slots) {
-    slot.block.data.reset(new char[run.block_bytes]);
-    slot.batches.resize(tally.partitions.size());
+  auto count = static_cast<std::size_t>(std::min<std::int64_t>(std::max(workers, 1), run.blocks));
+  run.crew = std::vector<Worker>(count);
+  for (Worker& worker : run.crew) {
+    worker.block.data.reset(new char[run.block_bytes]);
+    worker.batches.resize(tally.partitions.size());
   }
-  run.cursor.assign(tally.partitions.size(), 0);
-  run.busy.assign(tally.partitions.size(), 0);
+  run.queues = std::vector<Queue>(tally.partitions.size());
+  run.known.resize(static_cast<std::size_t>(kReadAhead) * count);
 
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, kWorkerStack);
+  std::vector<Thread> plans;
+  for (std::size_t w = 0; w < count; ++w) plans.push_back(Thread{&run, w});
   std::vector<pthread_t> threads;
-  for (std::int64_t i = 1; i < count; ++i) {
-    pthread_t thread;
-    if (pthread_create(&thread, &attributes, worker_main, &run) != 0) break;  // fewer workers, then
-    threads.push_back(thread);
+  {
+    std::lock_guard<std::mutex> lock(run.mutex);  // the workers begin once they are all there
+    for (std::size_t w = 1; w < count; ++w) {
+      pthread_t thread;
+      if (pthread_create(&thread, &attributes, thread_main, &plans[w]) != 0) break;  // fewer workers, then
+      threads.push_back(thread);
+    }
+    run.workers = threads.size() + 1;
   }
   pthread_attr_destroy(&attributes);
-  work(run);
+  work(run, 0);
   for (pthread_t thread : threads) pthread_join(thread, nullptr);
 
   if (run.progress_shown) std::fputs("\r\033[K", stderr);

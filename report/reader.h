@@ -1,15 +1,18 @@
 // Reading usage data files: each input cut into blocks, read by workers at
 // the same time into the tally's partitions.
 //
-// A worker takes whatever is next: counting a read block's visits of a
-// partition that no other worker is counting (each partition takes its
-// blocks in order), or reading the next block (a regular file with pread at
-// the block's offset, any other input in sequence, one block after the
-// other). The blocks' notes are taken in order as they come in, so that
-// line numbers, the skipped pieces named, the end mark and the progress
-// line are those of one pass through the input; nothing after the end mark
-// is counted. A bounded ring of blocks keeps memory to a few blocks per
-// worker.
+// A worker reads the next block (a regular file with pread at the block's
+// offset, any other input in sequence, one block after the other), finds
+// its visits and queues them, a batch for each partition; any worker counts
+// the batches queued for a partition that no other worker is counting, its
+// own partitions first. The first end mark (byte 26) ends the data: it is
+// looked for as each block is read, so that a block's visits count as soon
+// as the blocks before it are known to hold none. The blocks' notes are
+// taken in order, so that line numbers, the skipped pieces named, the end
+// mark and the progress line are those of one pass through the input.
+// Memory is a few blocks and batches for each worker, whatever the input's
+// size, and a worker that the system stops for a while holds up no more
+// than one partition's share of the work.
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,7 @@
 #include "report/records.h"
 
 #include <bit>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -22,13 +23,12 @@ bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 template <std::size_t N>
 bool matches(const char* text, std::size_t size, const char (&pattern)[N]) {
   if (size < N - 1) return false;
-  bool good = true;
 #pragma GCC unroll 32
   for (std::size_t i = 0; i + 1 < N; ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    good &= pattern[i] == 'd' ? static_cast<unsigned char>(c - '0') < 10 : c == static_cast<unsigned char>(pattern[i]);
+    char c = text[i];
+    if (pattern[i] == 'd' ? !is_digit(c) : c != pattern[i]) return false;
   }
-  return good;
+  return true;
 }
 
 int number_at(const char* digits, int count) {
@@ -72,21 +72,12 @@ std::uint64_t clock_order(const char* time) {
 // A whole number from -32768 to 32767 at line[at], bare or in quotes,
 // followed by a comma; at moves past the comma.
 bool integer_field(std::string_view line, std::size_t& at, std::int16_t& value) {
-  const char* p = line.data() + at;
   const char* end = line.data() + line.size();
+  const char* p = line.data() + at;
   bool quoted = p < end && *p == '"';
-  p += quoted;
-  bool negative = p < end && *p == '-';
-  p += negative;
-  while (end - p > 1 && *p == '0' && is_digit(p[1])) ++p;  // leading zeros
-  const char* digits = p;
-  std::int32_t magnitude = 0;  // of six digits at most: more are too many anyway
-  while (p < end && is_digit(*p) && p - digits < 6) magnitude = magnitude * 10 + (*p++ - '0');
-  if (p == digits || magnitude > (negative ? 32768 : 32767)) return false;
-  if (quoted && (p == end || *p++ != '"')) return false;
-  if (p == end || *p != ',') return false;
-  value = static_cast<std::int16_t>(negative ? -magnitude : magnitude);
-  at = static_cast<std::size_t>(p + 1 - line.data());
+  auto [stop, error] = std::from_chars(p + quoted, end, value);
+  if (error != std::errc() || (quoted && (stop == end || *stop++ != '"')) || stop == end || *stop != ',') return false;
+  at = static_cast<std::size_t>(stop + 1 - line.data());
   return true;
 }
 
@@ -119,18 +110,17 @@ bool quotes_in_label(char* line, std::size_t size, std::size_t at, bool quoted, 
 
 // The caller label at line[at], to the end of the line: in quotes when
 // quoted (to the last quote), else bare or in quotes. It holds no zero byte
-// and no end mark. The bytes are looked at without a branch on each.
+// and no end mark.
 bool label_field(char* line, std::size_t size, std::size_t at, bool quoted, std::string_view& label) {
   bool in_quotes = at < size && line[at] == '"';
   if ((quoted && !in_quotes) || (in_quotes && (size - at < 2 || line[size - 1] != '"'))) return false;
   std::size_t from = at + in_quotes, to = size - in_quotes;
   label = std::string_view(line + from, to - from);
   // In quotes, the closing one ends the search for a quote, an end mark or
-  // a zero byte inside.
-  bool plain = in_quotes && std::strcspn(label.data(), "\"\x1a") == label.size();
-  if (plain && size - at < kOpeningSize) return true;
-  if (!plain && (std::memchr(label.data(), '\0', label.size()) != nullptr ||
-                 std::memchr(label.data(), kEndMark, label.size()) != nullptr))
+  // a zero byte inside; a label without them holds no record's opening.
+  if (in_quotes && std::strcspn(label.data(), "\"\x1a") == label.size()) return true;
+  if (std::memchr(label.data(), '\0', label.size()) != nullptr ||
+      std::memchr(label.data(), kEndMark, label.size()) != nullptr)
     return false;
   return quotes_in_label(line, size, at, quoted, label);
 }

@@ -8,8 +8,6 @@ namespace veskar::report {
 
 namespace {
 
-constexpr char kEndMark = 26;
-
 struct Scan {
   Block& block;
   char* data;
@@ -17,16 +15,10 @@ struct Scan {
   const Filter& filter;
   std::vector<Batch>& batches;
   BlockNote& note;
-  std::size_t mark = 0;  // where the end mark is in data, once found
 };
 
 void line_feed_at(Scan& scan, std::size_t at) {
   if (at < scan.own_end) scan.note.lines += 1;
-}
-
-void end_mark_at(Scan& scan, std::size_t at) {
-  scan.mark = at;
-  scan.note.end_mark = scan.block.start + static_cast<std::int64_t>(at) - 1;
 }
 
 void skip(Scan& scan, std::size_t at, std::size_t end, const char* reason) {
@@ -53,16 +45,11 @@ bool opening_at(const Scan& scan, std::size_t at) {
   return scan.data[at] == '"' && record_opening(scan.data + at, scan.block.held - at);
 }
 
-// The first piece that begins at or after at, or the end of the data held;
-// an end mark on the way ends the data.
+// The first piece that begins at or after at, or the end of the data held.
 std::size_t next_piece(Scan& scan, std::size_t at) {
   const char* data = scan.data;
   for (; at < scan.block.held; ++at) {
     char c = data[at], before = data[at - 1];
-    if (c == kEndMark) {
-      end_mark_at(scan, at);
-      return scan.block.held;
-    }
     if (before == '\n' || (before == '\0') != (c == '\0') || opening_at(scan, at)) return at;
     if (c == '\n') line_feed_at(scan, at);
   }
@@ -79,10 +66,6 @@ std::size_t after_line(Scan& scan, std::size_t line_end) {
 std::size_t read_piece(Scan& scan, std::size_t at) {
   char* data = scan.data;
   std::size_t held = scan.block.held;
-  if (data[at] == kEndMark) {
-    end_mark_at(scan, at);
-    return held;
-  }
   if (data[at] == '\0') {
     skip(scan, at, at, "a run of zero bytes");
     while (at < held && data[at] == '\0') ++at;
@@ -92,10 +75,10 @@ std::size_t read_piece(Scan& scan, std::size_t at) {
   std::size_t line_end = line_feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(line_feed) - data) : held;
   const char* fault = line_end - at <= kMaxLine ? take(scan, at, line_end) : "";
   if (fault == nullptr) return after_line(scan, line_end);
-  // Not a record as it stands: where does a zero byte, an end mark or the
-  // opening of another record cut the piece short?
+  // Not a record as it stands: where does a zero byte or the opening of
+  // another record cut the piece short?
   std::size_t limit = std::min(line_end, at + kMaxLine + 1), end = at + 1;
-  while (end < limit && data[end] != '\0' && data[end] != kEndMark && !opening_at(scan, end)) ++end;
+  while (end < limit && data[end] != '\0' && !opening_at(scan, end)) ++end;
   end = std::min(end, limit);
   if (end > at + kMaxLine) {
     skip(scan, at, at, "the line is longer than 64 KiB");
@@ -106,10 +89,6 @@ std::size_t read_piece(Scan& scan, std::size_t at) {
   if (fault != nullptr && !leftover)
     skip(scan, at, end, end < line_end && data[end] == '"' ? "a record cut short, with the next one glued on" : fault);
   if (end == line_end) return after_line(scan, line_end);
-  if (data[end] == kEndMark) {
-    end_mark_at(scan, end);
-    return held;
-  }
   return end;
 }
 
@@ -117,11 +96,15 @@ std::size_t read_piece(Scan& scan, std::size_t at) {
 
 void scan_block(Block& block, const Filter& filter, std::vector<Batch>& batches, BlockNote& note) {
   note = BlockNote{};
+  for (Batch& batch : batches) {
+    batch.visits.clear();
+    batch.labels.clear();
+  }
   Scan scan{block, block.data.get(), 1 + block.owned, filter, batches, note};
   std::size_t at = next_piece(scan, 1);
-  while (at < scan.own_end && note.end_mark < 0) at = read_piece(scan, at);
-  std::size_t last = note.end_mark >= 0 ? std::min(scan.mark, scan.own_end) : scan.own_end;
-  if (last > 1) note.last_is_line_feed = scan.data[last - 1] == '\n' ? 1 : 0;
+  while (at < scan.own_end) at = read_piece(scan, at);
+  if (at >= block.held) note.end_mark = block.end_mark;  // its last piece ran to it
+  if (block.owned > 0) note.last_is_line_feed = scan.data[block.owned] == '\n' ? 1 : 0;
 }
 
 }  // namespace veskar::report

@@ -6,7 +6,7 @@
 // record_opening) begins a new piece: the record before it was torn and the
 // next one glued on. A piece is read as a record or skipped; so is one of
 // more than kMaxLine bytes, without its end being looked for. The first end
-// mark (byte 26) ends the data.
+// mark (byte 26) ends the data: a block's data are cut short there.
 //
 // An input is cut into blocks at fixed offsets. A block reads the pieces
 // that begin among its own bytes; the last of them may run on into the next
@@ -35,7 +35,7 @@ struct Block {
   std::unique_ptr<char[]> data;  // the byte before (a line feed for the first block), own bytes, the next ones
   std::size_t owned = 0;         // own bytes, at data[1] on
   std::size_t held = 0;          // bytes in data, the one before included
-  bool at_end = false;           // data runs to the end of the input
+  std::int64_t end_mark = -1;    // the offset of the end mark that data end at, if they do
 };
 
 struct Skip {

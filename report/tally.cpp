@@ -74,15 +74,15 @@ void prefetch(const CountTable& table, std::uint64_t key) {
 }
 
 void grow(CallerTable& table) {
-  table.slots.assign(std::max<std::size_t>(16, 2 * table.slots.size()), CallerTable::Slot{});
+  std::vector<CallerTable::Slot> old = std::move(table.slots);
+  table.slots.assign(std::max<std::size_t>(16, 2 * old.size()), CallerTable::Slot{});
   table.shift = 64 - std::countr_zero(table.slots.size());
   std::size_t mask = table.slots.size() - 1;
-  for (std::uint32_t id = 1; id <= table.callers.size(); ++id) {
-    std::string_view label(table.labels.data() + table.callers[id - 1].label_at, table.callers[id - 1].label_size);
-    std::uint32_t hash = label_hash(label);
-    std::size_t i = slot_index(hash, table.shift);
+  for (const CallerTable::Slot& slot : old) {
+    if (slot.id == 0) continue;
+    std::size_t i = slot_index(slot.hash, table.shift);
     while (table.slots[i].id != 0) i = (i + 1) & mask;
-    table.slots[i] = CallerTable::Slot{hash, id};
+    table.slots[i] = slot;
   }
 }
 
@@ -92,27 +92,26 @@ std::uint64_t word_at(const char* bytes) {
   return word;
 }
 
-// Whether two labels of size bytes are the same: a short one as two words.
-bool same_label(const char* a, const char* b, std::size_t size) {
-  if (size < 8 || size > 16) return std::memcmp(a, b, size) == 0;
-  return word_at(a) == word_at(b) && word_at(a + size - 8) == word_at(b + size - 8);
+std::uint64_t mix(std::uint64_t hash, std::uint64_t word) {
+  hash = (hash ^ word) * 0xBF58476D1CE4E5B9;
+  return hash ^ (hash >> 31);
 }
 
 // The number of the caller with label, a new one for a label not seen before.
 std::uint32_t caller_number(CallerTable& table, std::uint32_t hash, std::string_view label) {
-  if (4 * (table.callers.size() + 1) > 3 * table.slots.size()) grow(table);
+  if (2 * (table.callers.size() + 1) > table.slots.size()) grow(table);
   std::size_t mask = table.slots.size() - 1;
   for (std::size_t i = slot_index(hash, table.shift);; i = (i + 1) & mask) {
     CallerTable::Slot& slot = table.slots[i];
     if (slot.id == 0) {
-      table.callers.push_back(CallerTable::Caller{Totals{}, table.labels.size(), label.size()});
+      table.callers.push_back(CallerTable::Caller{table.labels.size(), label.size()});
       table.labels.append(label);
       slot = CallerTable::Slot{hash, static_cast<std::uint32_t>(table.callers.size())};
       return slot.id - 1;
     }
     if (slot.hash != hash) continue;
     const CallerTable::Caller& caller = table.callers[slot.id - 1];
-    if (caller.label_size == label.size() && same_label(table.labels.data() + caller.label_at, label.data(), label.size()))
+    if (caller.label_size == label.size() && std::memcmp(table.labels.data() + caller.label_at, label.data(), label.size()) == 0)
       return slot.id - 1;
   }
 }
@@ -139,17 +138,13 @@ bool passes(const Filter& filter, const Record& record) {
 std::uint32_t label_hash(std::string_view label) {
   std::uint64_t hash = kGolden ^ label.size(), word = 0;
   std::size_t size = label.size(), at = 0;
-  for (; at + 8 < size; at += 8) {
-    hash = (hash ^ word_at(label.data() + at)) * 0xBF58476D1CE4E5B9;
-    hash ^= hash >> 31;
-  }
+  for (; at + 8 < size; at += 8) hash = mix(hash, word_at(label.data() + at));
   if (size >= 8) {
     word = word_at(label.data() + size - 8);
   } else {
     for (char c : label) word = word << 8 | static_cast<unsigned char>(c);
   }
-  hash = (hash ^ word) * 0xBF58476D1CE4E5B9;
-  hash ^= hash >> 31;
+  hash = mix(hash, word);
   return static_cast<std::uint32_t>((hash * kGolden) >> 32);
 }
 
@@ -164,8 +159,8 @@ void add_visit(Batch& batch, const Record& record, std::uint32_t hash) {
   batch.labels.append(record.label);
 }
 
-// The callers' numbers first, a batch at a time with the slots of those
-// ahead already being fetched, then every total.
+// The callers' numbers first, with the slots of those ahead already being
+// fetched, then every total of each visit, the same way.
 void tally_visits(Partition& part, const Wanted& wanted, const Batch& batch) {
   const std::vector<Visit>& visits = batch.visits;
   const char* bytes = batch.labels.data();
@@ -174,13 +169,10 @@ void tally_visits(Partition& part, const Wanted& wanted, const Batch& batch) {
   if (wanted.callers) {
     part.numbers.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-      if (i + kAhead < n && !part.callers.slots.empty()) {
+      if (i + kAhead < n && !part.callers.slots.empty())
         __builtin_prefetch(&part.callers.slots[slot_index(visits[i + kAhead].hash, part.callers.shift)]);
-        __builtin_prefetch(bytes + visits[i + kAhead].label_at);
-      }
       const Visit& visit = visits[i];
       part.numbers[i] = caller_number(part.callers, visit.hash, std::string_view(bytes + visit.label_at, visit.label_size));
-      count(part.callers.callers[part.numbers[i]].totals, visit.minutes);
     }
   }
   for (std::size_t i = 0; i < n; ++i) {
@@ -215,58 +207,54 @@ std::vector<DoorRow> door_rows(const Tally& tally) {
   return rows;
 }
 
-struct CallerRef {
-  const Partition* part;
-  std::uint32_t number;
+// A caller's totals, and those of its top door: the door of most minutes,
+// then most visits, then the lowest number.
+struct CallerSum {
+  Totals totals;
+  Totals top;
+  std::int16_t top_door = 0;
 };
 
-// The door of most minutes, then most visits, then the lowest number, of
-// each caller in rows whose partition is part.
-void top_doors(const Partition& part, const std::vector<CallerRef>& kept, std::vector<CallerRow>& rows) {
-  std::vector<std::int64_t> row_of(part.callers.callers.size(), -1);
-  bool any = false;
-  for (std::size_t r = 0; r < kept.size(); ++r) {
-    if (kept[r].part != &part) continue;
-    row_of[kept[r].number] = static_cast<std::int64_t>(r);
-    any = true;
-  }
-  if (!any) return;
-  std::vector<Totals> best(kept.size());
+std::vector<CallerSum> caller_sums(const Partition& part) {
+  std::vector<CallerSum> sums(part.callers.callers.size());
   for (const CountTable::Slot& slot : part.caller_doors.slots) {
     if (slot.key == 0) continue;
-    std::int64_t r = row_of[(slot.key - 1) >> 16];
-    if (r < 0) continue;
+    CallerSum& sum = sums[(slot.key - 1) >> 16];
     std::int16_t door = door_of(slot.key);
-    CallerRow& row = rows[static_cast<std::size_t>(r)];
-    bool better = best[r].visits == 0 || ranks_before(slot.totals, best[r]) ||
-                  (!ranks_differ(slot.totals, best[r]) && door < row.top_door);
-    if (!better) continue;
-    best[r] = slot.totals;
-    row.top_door = door;
+    add(sum.totals, slot.totals);
+    if (sum.top.visits == 0 || ranks_before(slot.totals, sum.top) ||
+        (!ranks_differ(slot.totals, sum.top) && door < sum.top_door))
+      sum = CallerSum{sum.totals, slot.totals, door};
   }
+  return sums;
 }
 
 std::vector<CallerRow> caller_rows(const Tally& tally, std::size_t top, std::size_t& count) {
+  struct CallerRef {
+    const CallerTable* table;
+    const CallerSum* sum;
+    std::uint32_t number;
+    std::size_t partition;
+  };
+  std::vector<std::vector<CallerSum>> sums;
+  sums.reserve(tally.partitions.size());  // refs point into them
   std::vector<CallerRef> refs;
-  for (const Partition& part : tally.partitions)
-    for (std::uint32_t number = 0; number < part.callers.callers.size(); ++number)
-      refs.push_back(CallerRef{&part, number});
+  for (const Partition& part : tally.partitions) {
+    sums.push_back(caller_sums(part));
+    for (std::uint32_t number = 0; number < sums.back().size(); ++number)
+      refs.push_back(CallerRef{&part.callers, &sums.back()[number], number, sums.size() - 1});
+  }
   count = refs.size();
   auto caller_order = [](const CallerRef& a, const CallerRef& b) {
-    const Totals& x = a.part->callers.callers[a.number].totals;
-    const Totals& y = b.part->callers.callers[b.number].totals;
-    if (ranks_differ(x, y)) return ranks_before(x, y);
-    return label_of(a.part->callers, a.number) < label_of(b.part->callers, b.number);
+    if (ranks_differ(a.sum->totals, b.sum->totals)) return ranks_before(a.sum->totals, b.sum->totals);
+    return label_of(*a.table, a.number) < label_of(*b.table, b.number);
   };
   std::size_t keep = top == 0 ? refs.size() : std::min(top, refs.size());
   std::partial_sort(refs.begin(), refs.begin() + static_cast<std::ptrdiff_t>(keep), refs.end(), caller_order);
-  refs.resize(keep);
   std::vector<CallerRow> rows;
-  for (const CallerRef& ref : refs)
-    rows.push_back(CallerRow{std::string(label_of(ref.part->callers, ref.number)),
-                             ref.part->callers.callers[ref.number].totals, 0, VisitLengths{},
-                             static_cast<std::size_t>(ref.part - tally.partitions.data()), ref.number});
-  for (const Partition& part : tally.partitions) top_doors(part, refs, rows);
+  for (std::size_t i = 0; i < keep; ++i)
+    rows.push_back(CallerRow{std::string(label_of(*refs[i].table, refs[i].number)), refs[i].sum->totals,
+                             refs[i].sum->top_door, VisitLengths{}, refs[i].partition, refs[i].number});
   return rows;
 }
 

@@ -6,8 +6,8 @@
 // its caller label's hash picks, so that workers can count different
 // partitions at once without sharing anything, and each caller's totals are
 // in one partition only. Every table is a flat one (open addressing, linear
-// probing, at most three quarters full), and memory grows with the number of distinct
-// doors, callers and days, not with the number of records.
+// probing, at most three quarters full), and memory grows with the number
+// of distinct doors, callers and days, not with the number of records.
 #pragma once
 
 #include <array>
@@ -95,15 +95,15 @@ struct CountTable {
   int shift = 64;  // 64 less the number of bits of a slot index
 };
 
-// The callers: a slot holds a label's hash and the caller's number plus one
-// (0 marks a free slot); the labels are kept one after another in labels.
+// The callers, numbered from 0 in the order they came: a slot holds a
+// label's hash and the caller's number plus one (0 marks a free slot); the
+// labels are kept one after another in labels.
 struct CallerTable {
   struct Slot {
     std::uint32_t hash = 0;
     std::uint32_t id = 0;
   };
   struct Caller {
-    Totals totals;
     std::size_t label_at;
     std::size_t label_size;
   };
@@ -135,7 +135,7 @@ struct alignas(64) Partition {
   CountTable doors;
   CountTable days;
   CallerTable callers;
-  CountTable caller_doors;  // by caller number and door
+  CountTable caller_doors;  // by caller number and door: each caller's totals
   std::vector<std::uint32_t> numbers;  // the caller numbers of a batch
   BoardCounts board;
 };
