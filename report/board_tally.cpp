@@ -10,18 +10,6 @@ namespace veskar::report {
 
 namespace {
 
-constexpr std::size_t kAhead = 16;  // how many visits ahead a caller's slot is fetched
-
-void count_one(Totals& totals, std::int64_t minutes) {
-  totals.visits += 1;
-  totals.minutes += minutes;
-}
-
-void add_to(Totals& to, const Totals& from) {
-  to.visits += from.visits;
-  to.minutes += from.minutes;
-}
-
 std::uint64_t minutes_key(std::uint64_t owner, std::int16_t minutes) {
   return (owner << 16 | static_cast<std::uint16_t>(minutes)) + 1;
 }
@@ -93,7 +81,7 @@ std::vector<NodeRow> node_rows(const Tally& tally) {
   for (const std::string& name : tally.node_names) rows.push_back(NodeRow{name, Totals{}, 0});
   for (const Partition& part : tally.partitions) {
     for (std::size_t node = 0; node < part.board.nodes.size() && node < rows.size(); ++node)
-      add_to(rows[node].totals, part.board.nodes[node]);
+      add(rows[node].totals, part.board.nodes[node]);
     for (const CountTable::Slot& slot : part.board.caller_nodes.slots) {
       std::size_t node = static_cast<std::uint32_t>(slot.key - 1);
       if (slot.key != 0 && node < rows.size()) rows[node].callers += 1;
@@ -123,25 +111,25 @@ void count_board(BoardCounts& board, const Wanted& wanted, const std::vector<Vis
   const Visit& visit = visits[i];
   std::uint32_t caller = wanted.callers ? numbers[i] : 0;
   if (wanted.nodes) {
-    count_one(board.nodes[board.node], visit.minutes);
+    count(board.nodes[board.node], visit.minutes);
     // A caller's visits of one node mostly come one after the other: the
     // table is looked at when the node is not that of the visit before.
     if (board.last_node.size() <= caller) board.last_node.resize(caller + 1, 0);
     if (board.last_node[caller] != board.node + 1) {
       board.last_node[caller] = board.node + 1;
-      count_one(totals_at(board.caller_nodes, caller_node_key(caller, board.node)), visit.minutes);
+      count(totals_at(board.caller_nodes, caller_node_key(caller, board.node)), visit.minutes);
     }
   }
   if (wanted.busy)
-    count_one(board.busy[static_cast<std::size_t>(monday_based_weekday(visit.day - visit.overnight) * 24 + visit.hour)],
+    count(board.busy[static_cast<std::size_t>(monday_based_weekday(visit.day - visit.overnight) * 24 + visit.hour)],
               visit.minutes);
   if (!wanted.lengths) return;
   if (wanted.doors)
-    count_one(totals_at(board.door_minutes, minutes_key(static_cast<std::uint16_t>(visit.door), visit.minutes)),
+    count(totals_at(board.door_minutes, minutes_key(static_cast<std::uint16_t>(visit.door), visit.minutes)),
               visit.minutes);
   if (!wanted.callers) return;
   if (i + kAhead < visits.size()) prefetch_at(board.caller_minutes, minutes_key(numbers[i + kAhead], visits[i + kAhead].minutes));
-  count_one(totals_at(board.caller_minutes, minutes_key(caller, visit.minutes)), visit.minutes);
+  count(totals_at(board.caller_minutes, minutes_key(caller, visit.minutes)), visit.minutes);
 }
 
 VisitLengths lengths_of(const std::vector<std::pair<std::int16_t, std::int64_t>>& counts) {
@@ -166,7 +154,7 @@ void summarise_board(const Tally& tally, Summary& summary) {
   if (wanted.busy)
     for (const Partition& part : tally.partitions)
       for (std::size_t cell = 0; cell < part.board.busy.size(); ++cell)
-        add_to(summary.busy[cell / 24][cell % 24], part.board.busy[cell]);
+        add(summary.busy[cell / 24][cell % 24], part.board.busy[cell]);
   if (wanted.lengths && wanted.doors) door_lengths(tally, summary.doors);
   if (wanted.lengths && wanted.callers) caller_lengths(tally, summary.callers);
   if (wanted.days && wanted.period != Period::day && summary.first_day && summary.last_day)

@@ -12,17 +12,6 @@ namespace veskar::report {
 namespace {
 
 constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15;  // 2^64 over the golden ratio
-constexpr std::size_t kAhead = 16;  // how many visits ahead a table slot is fetched
-
-void count(Totals& totals, std::int64_t minutes) {
-  totals.visits += 1;
-  totals.minutes += minutes;
-}
-
-void add(Totals& to, const Totals& from) {
-  to.visits += from.visits;
-  to.minutes += from.minutes;
-}
 
 // Most minutes first, then most visits.
 bool ranks_before(const Totals& a, const Totals& b) {

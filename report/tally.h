@@ -26,6 +26,20 @@ struct Totals {
   std::int64_t minutes = 0;
 };
 
+// One more visit of minutes; the totals of from added to to.
+inline void count(Totals& totals, std::int64_t minutes) {
+  totals.visits += 1;
+  totals.minutes += minutes;
+}
+
+inline void add(Totals& to, const Totals& from) {
+  to.visits += from.visits;
+  to.minutes += from.minutes;
+}
+
+// How many visits ahead of the one being counted a table slot is fetched.
+constexpr std::size_t kAhead = 16;
+
 // Which records count: an inclusive range of days and a set of doors (empty
 // for every door).
 struct Filter {

@@ -15,6 +15,7 @@
 namespace veskar::report {
 namespace {
 
+using testing::awkward_records;
 using testing::read_file;
 using testing::ReportRun;
 using testing::run_report;
@@ -164,18 +165,7 @@ void expect_ansi_limits(const std::string& bytes) {
 
 TEST(AnsiBulletin, KeepsItsLimitsOnAwkwardData) {
   ScratchDir dir;
-  std::string bytes;
-  for (int i = 0; i < 400; ++i) {
-    std::string label =
-        i % 3 == 0 ? std::string(120, static_cast<char>('A' + i % 26)) : "L\x81\x1b[2J\t" + std::to_string(i) + "\xff";
-    int door = i % 4 == 0 ? -32768 : i % 4 == 1 ? 32767 : i % 37;
-    int hour = i % 24;
-    char line[256];
-    std::snprintf(line, sizeof line, "\"03-01-1990\",\"%02d:05\",\"%02d:20\",32767,%d,\"%s\"\r\n", hour, hour, door,
-                  label.c_str());
-    bytes += line;
-  }
-  write_file(dir.file("data"), bytes);
+  write_file(dir.file("data"), awkward_records());
   write_file(dir.file("empty"), "");
   std::string long_title(200, 'T');
   const std::vector<std::vector<std::string>> runs = {

@@ -13,6 +13,7 @@
 namespace veskar::report {
 namespace {
 
+using testing::awkward_records;
 using testing::golden;
 using testing::joined;
 using testing::read_file;
@@ -152,17 +153,8 @@ void expect_bulletin_limits(const std::string& text) {
 
 TEST_F(VeskarData, TheBulletinKeepsItsLimitsOnAwkwardData) {
   expect_bulletin_limits(golden("bulletin.txt"));
-  // Labels far wider than a line, control characters and bytes above 127
-  // in them, doors at both ends of the range and totals of many digits.
   ScratchDir dir;
-  std::string bytes;
-  for (int i = 0; i < 400; ++i) {
-    std::string label =
-        i % 3 == 0 ? std::string(120, static_cast<char>('A' + i % 26)) : "L\x81\x1b[2J\t" + std::to_string(i) + "\xff";
-    int door = i % 4 == 0 ? -32768 : i % 4 == 1 ? 32767 : i % 37;
-    bytes += "\"03-01-1990\",\"10:05\",\"10:20\",32767," + std::to_string(door) + ",\"" + label + "\"\r\n";
-  }
-  write_file(dir.file("data"), bytes);
+  write_file(dir.file("data"), awkward_records());
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"-b-", dir.file("data")}, {"-b-", "-n0", dir.file("data")}}) {
     SCOPED_TRACE(joined(args));

@@ -252,6 +252,24 @@ inline bool record_visits(const std::string& home, const std::vector<Visit>& vis
 // select-graphic-rendition sequences of its colours (capture-pane -e).
 // Both are empty when tmux did not start; the mark is missing when the
 // command did not end within five seconds.
+// 400 usage records that a bulletin must fit in its limits: labels far
+// wider than a line, control characters and bytes above 127 in them, doors
+// at both ends of the range, totals of many digits, starts in every hour.
+inline std::string awkward_records() {
+  std::string bytes;
+  for (int i = 0; i < 400; ++i) {
+    std::string label =
+        i % 3 == 0 ? std::string(120, static_cast<char>('A' + i % 26)) : "L\x81\x1b[2J\t" + std::to_string(i) + "\xff";
+    int door = i % 4 == 0 ? -32768 : i % 4 == 1 ? 32767 : i % 37;
+    int hour = i % 24;
+    char line[256];
+    std::snprintf(line, sizeof line, "\"03-01-1990\",\"%02d:05\",\"%02d:20\",32767,%d,\"%s\"\r\n", hour, hour, door,
+                  label.c_str());
+    bytes += line;
+  }
+  return bytes;
+}
+
 struct Pane {
   std::string text;
   std::string coloured;
