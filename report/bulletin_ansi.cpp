@@ -11,7 +11,6 @@
 #include "report/bulletin_ansi.h"
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
 #include "report/figures.h"
@@ -93,8 +92,7 @@ std::string centred(const std::string& text, std::size_t width) {
 // the largest value; a value above zero always shows.
 std::string bar(std::int64_t value, std::int64_t largest, std::size_t width) {
   if (value <= 0 || largest <= 0) return std::string();
-  std::int64_t halves = std::max<std::int64_t>((2 * value * 2 * static_cast<std::int64_t>(width) + largest) /
-                                                   (2 * largest), 1);
+  std::int64_t halves = scaled(value, largest, 2 * static_cast<std::int64_t>(width));
   std::string out(static_cast<std::size_t>(halves / 2), kFullBlock);
   if (halves % 2 == 1) out += kLeftHalfBlock;
   return out;
@@ -113,10 +111,8 @@ void add_heading(std::vector<std::string>& lines, const Report& report) {
   std::string title = report.title.empty() ? "Top doors" : cp437_text(label_characters(report.title, Encoding::automatic));
   std::string span = span_text(summary);
   std::string totals = summary.all.visits == 0 ? std::string("No door visits yet.")
-                                               : number(summary.all.visits) +
-                                                     (summary.all.visits == 1 ? " visit, " : " visits, ") +
-                                                     number(summary.all.minutes) +
-                                                     (summary.all.minutes == 1 ? " minute" : " minutes");
+                                               : plural(summary.all.visits, "visit", "visits") + ", " +
+                                                     plural(summary.all.minutes, "minute", "minutes");
   span += (span.empty() ? std::string() : std::string(" ") + kMiddleDot + " ") + totals;
   std::string across(kWidth - 2, kDoubleAcross);
   Line top, heading, under, bottom;
@@ -204,9 +200,7 @@ void add_hour_row(Line& line, const Summary& summary, std::size_t r, const std::
   if (r == 0) {
     put(line, kColumnNames, " Hour   Starts");
   } else if (r <= hours.size()) {
-    char hour[8];
-    std::snprintf(hour, sizeof hour, "%02zu:00", hours[r - 1]);
-    put(line, kRank, std::string(" ") + hour);
+    put(line, kRank, " " + hour_text(hours[r - 1]));
     put(line, kFigures, "  " + cell(number(summary.hours[hours[r - 1]].visits), 6, true) + "  ");
     put(line, kHourBars, bar(summary.hours[hours[r - 1]].visits, summary.hours[hours[0]].visits, 12));
   }

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "report/figures.h"
+
 namespace veskar::report {
 
 int heat_level(std::int64_t starts, std::int64_t busiest, int levels) {
@@ -10,12 +12,17 @@ int heat_level(std::int64_t starts, std::int64_t busiest, int levels) {
   return static_cast<int>((starts * levels + busiest - 1) / busiest);
 }
 
-std::vector<std::string> heat_map_lines(const Summary& summary, Bars bars) {
-  static const char* const kShades[] = {"\u00b7", "\u2591", "\u2592", "\u2593", "\u2588"};
-  bool shades = bars == Bars::blocks;
+std::int64_t busiest_starts(const Summary& summary) {
   std::int64_t busiest = 0;
   for (const auto& day : summary.busy)
     for (const Totals& hour : day) busiest = std::max(busiest, hour.visits);
+  return busiest;
+}
+
+std::vector<std::string> heat_map_lines(const Summary& summary, Bars bars) {
+  static const char* const kShades[] = {"\u00b7", "\u2591", "\u2592", "\u2593", "\u2588"};
+  bool shades = bars == Bars::blocks;
+  std::int64_t busiest = busiest_starts(summary);
   std::vector<std::string> lines = {"     00    06    12    18"};
   for (std::size_t day = 0; day < 7; ++day) {
     std::string line = std::string(kWeekdays[day]) + "  ";
@@ -25,7 +32,7 @@ std::vector<std::string> heat_map_lines(const Summary& summary, Bars bars) {
     }
     lines.push_back(line);
   }
-  std::string most = std::to_string(busiest) + (busiest == 1 ? " start" : " starts");
+  std::string most = plural(busiest, "start", "starts");
   lines.push_back(shades ? "\u00b7 none, \u2591 \u2592 \u2593 \u2588 up to the busiest hour's " + most
                          : "0 none, 1 to 9 up to the busiest hour's " + most);
   return lines;

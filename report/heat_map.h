@@ -20,6 +20,9 @@ inline constexpr const char* kWeekdays[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", 
 // rounded up.
 int heat_level(std::int64_t starts, std::int64_t busiest, int levels);
 
+// The starts of the busiest hour of the week.
+std::int64_t busiest_starts(const Summary& summary);
+
 // The map's lines: a heading of hours, the weekdays, and a line that says
 // what the marks stand for.
 std::vector<std::string> heat_map_lines(const Summary& summary, Bars bars);

@@ -1,8 +1,6 @@
 // The web page, section by section; html.h shows its parts.
 #include "report/html.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "report/figures.h"
@@ -78,11 +76,6 @@ std::string grouped(std::int64_t value) {
   return out;
 }
 
-std::string iso_span(const Summary& summary) {
-  if (!summary.first_day || !summary.last_day) return std::string();
-  return iso_date_text(*summary.first_day) + " to " + iso_date_text(*summary.last_day);
-}
-
 std::string page_start(const Report& report) {
   std::string title = report.title.empty() ? "Door usage" : utf8_text(label_characters(report.title, Encoding::automatic));
   std::string span = iso_span(report.summary);
@@ -120,27 +113,6 @@ std::string summary_section(const Report& report) {
   return out + "</section>\n";
 }
 
-// A door's name in UTF-8, empty for a door without one.
-std::string name_of(const Report& report, std::int16_t door) {
-  return utf8_text(door_name(report.door_names, door, report.encoding));
-}
-
-// The headers of average, median and longest (with visit lengths) and share.
-std::vector<std::string> length_headers(const Report& report) {
-  if (report.wanted.lengths) return {"Average", "Median", "Longest", "Share"};
-  return {"Average", "Share"};
-}
-
-void add_length_cells(std::vector<std::string>& cells, const Report& report, const Totals& totals,
-                      const VisitLengths& lengths) {
-  cells.push_back(decimals(average(totals), 1));
-  if (report.wanted.lengths) {
-    cells.push_back(decimals(lengths.median, 1));
-    cells.push_back(number(lengths.longest));
-  }
-  cells.push_back(decimals(share(totals, report.summary.all), 1) + "%");
-}
-
 // A section of a bar chart beside its table; one and many name what the
 // bars stand for ("door", "doors"), rows is how many the table has.
 std::string chart_and_table(const char* id, const std::string& heading, const std::vector<ChartBar>& bars,
@@ -166,7 +138,7 @@ std::string doors_section(const Report& report) {
   if (named) table.text[1] = true;
   std::vector<ChartBar> bars;
   for (const DoorRow& row : summary.doors) {
-    std::string door = number(row.door), name = name_of(report, row.door);
+    std::string door = number(row.door), name = door_name_text(report, row.door);
     std::string figures = plural(row.totals.minutes, "minute", "minutes") + " in " + plural(row.totals.visits, "visit", "visits");
     if (bars.size() < kChartBars)
       bars.push_back({name.empty() ? "Door " + door : door + " " + name,
@@ -175,7 +147,7 @@ std::string doors_section(const Report& report) {
     std::vector<std::string> cells = {door};
     if (named) cells.push_back(html_escape(name));
     cells.insert(cells.end(), {number(row.totals.visits), number(row.totals.minutes)});
-    add_length_cells(cells, report, row.totals, row.lengths);
+    for (std::string& cell : length_cells(report, row.totals, row.lengths)) cells.push_back(std::move(cell));
     table.rows.push_back(std::move(cells));
   }
   return chart_and_table("doors", "Doors", bars, "door", "doors", summary.doors.size(), table);
@@ -193,12 +165,12 @@ std::string callers_section(const Report& report) {
   for (std::size_t i = 0; i < summary.callers.size(); ++i) {
     const CallerRow& row = summary.callers[i];
     std::string label = utf8_text(label_characters(row.label, report.encoding));
-    std::string door = number(row.top_door), name = name_of(report, row.top_door);
+    std::string door = number(row.top_door), name = door_name_text(report, row.top_door);
     std::vector<std::string> cells = {
         number(static_cast<std::int64_t>(i + 1)),
         label.find_first_not_of(' ') == std::string::npos ? "<span class=\"none\">(no name)</span>" : html_escape(label),
         number(row.totals.visits), number(row.totals.minutes)};
-    add_length_cells(cells, report, row.totals, row.lengths);
+    for (std::string& cell : length_cells(report, row.totals, row.lengths)) cells.push_back(std::move(cell));
     cells.push_back(name.empty() ? door : door + " " + html_escape(name));
     table.rows.push_back(std::move(cells));
   }

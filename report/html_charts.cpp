@@ -17,13 +17,6 @@ std::int64_t largest_of(const std::vector<std::int64_t>& values) {
   return largest;
 }
 
-// value against the largest in steps of scale; a value above zero always
-// shows.
-std::int64_t scaled(std::int64_t value, std::int64_t largest, std::int64_t scale) {
-  if (value <= 0 || largest <= 0) return 0;
-  return std::max<std::int64_t>((2 * value * scale + largest) / (2 * largest), 1);
-}
-
 // The bar chart's geometry, in CSS pixels: a row per bar, the labels right-
 // aligned before the bars, the value after each bar's end.
 constexpr std::int64_t kRow = 24, kBarHeight = 16, kLabelEnd = 92, kBarsStart = 98, kBarsSpace = 232;
@@ -49,10 +42,6 @@ std::string html_escape(std::string_view utf8) {
     }
   }
   return out;
-}
-
-std::string plural(std::int64_t count, const char* one, const char* many) {
-  return number(count) + " " + (count == 1 ? one : many);
 }
 
 std::string section_start(const char* id, const std::string& heading) {

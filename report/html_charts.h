@@ -19,9 +19,6 @@ namespace veskar::report {
 // UTF-8 text as HTML text or attribute value: & < > " ' as references.
 std::string html_escape(std::string_view utf8);
 
-// "1 visit", "2 visits".
-std::string plural(std::int64_t count, const char* one, const char* many);
-
 // The start of a section with this id and heading (plain text).
 std::string section_start(const char* id, const std::string& heading);
 

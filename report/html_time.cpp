@@ -3,7 +3,6 @@
 #include "report/html_time.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "report/figures.h"
@@ -24,17 +23,6 @@ std::vector<AxisLabel> axis_labels(const std::vector<std::string>& texts) {
   if (count > 2) labels.push_back({count / 2, texts[count / 2]});
   if (count > 1) labels.push_back({count - 1, texts[count - 1]});
   return labels;
-}
-
-std::string hour_text(std::size_t hour) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02zu:00", hour);
-  return text;
-}
-
-std::string iso_span(const Summary& summary) {
-  if (!summary.first_day || !summary.last_day) return std::string();
-  return iso_date_text(*summary.first_day) + " to " + iso_date_text(*summary.last_day);
 }
 
 // A table folded below its chart.
@@ -107,9 +95,7 @@ std::string hours_section(const Report& report) {
 
 std::string busy_section(const Report& report) {
   const Summary& summary = report.summary;
-  std::int64_t busiest = 0;
-  for (const auto& day : summary.busy)
-    for (const Totals& hour : day) busiest = std::max(busiest, hour.visits);
+  std::int64_t busiest = busiest_starts(summary);
   HtmlTable table{"busy-table", {"Day"}, {false}, {}};
   for (std::size_t hour = 0; hour < 24; ++hour) table.headers.push_back(hour_text(hour).substr(0, 2));
   table.text.assign(table.headers.size(), false);

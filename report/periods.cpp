@@ -43,8 +43,7 @@ std::vector<PeriodRow> period_rows(const std::vector<DayRow>& days, Period perio
     if (day.days > 1 || day.totals.visits == 0) continue;
     std::int64_t index = period_index(day.day, period);
     if (index < next) {  // in the period of the row before
-      rows.back().totals.visits += day.totals.visits;
-      rows.back().totals.minutes += day.totals.minutes;
+      add(rows.back().totals, day.totals);
       continue;
     }
     gap_to(index);

@@ -5,8 +5,8 @@
 // in 1991-W01); a month is named yyyy-mm. In the text, CSV and JSON forms
 // periods without visits show one by one up to kShortGap of them in a row
 // and as one row when there are more, as the days do; the web page's time
-// chart has a column for every period of the span, and picks the period by
-// the span's length when none is asked for.
+// chart folds them alike into one column, and picks the period by the
+// span's length when none is asked for.
 #pragma once
 
 #include <string>

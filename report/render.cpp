@@ -37,23 +37,6 @@ std::string door_list(const Report& report) {
   return out;
 }
 
-// Average, median and longest minutes (the last two when lengths are
-// wanted), and share.
-std::vector<std::string> length_cells(const Report& report, const Totals& totals, const VisitLengths& lengths) {
-  std::vector<std::string> cells = {decimals(average(totals), 1)};
-  if (report.wanted.lengths) {
-    cells.push_back(decimals(lengths.median, 1));
-    cells.push_back(number(lengths.longest));
-  }
-  cells.push_back(decimals(share(totals, report.summary.all), 1) + "%");
-  return cells;
-}
-
-std::vector<std::string> length_headers(const Report& report) {
-  if (report.wanted.lengths) return {"Average", "Median", "Longest", "Share"};
-  return {"Average", "Share"};
-}
-
 Table door_table(const Report& report) {
   bool named = !report.door_names.empty();
   std::vector<std::string> headers = {"Door"};
@@ -116,22 +99,6 @@ Table node_table(const Report& report) {
   return table;
 }
 
-// When no visit passed the filter, one line that says so: "No door visits
-// of door 3 from 2030-01-01 to 2030-12-31."
-std::string no_visits_line(const Report& report) {
-  const Filter& filter = report.filter;
-  std::string out = "No door visits";
-  if (!filter.doors.empty()) out += std::string(" of door") + (filter.doors.size() > 1 ? "s " : " ") + door_list(report);
-  if (filter.since && filter.until) {
-    out += " from " + iso_date_text(*filter.since) + " to " + iso_date_text(*filter.until);
-  } else if (filter.since) {
-    out += " from " + iso_date_text(*filter.since) + " on";
-  } else if (filter.until) {
-    out += " up to " + iso_date_text(*filter.until);
-  }
-  return out + ".";
-}
-
 // A line of words within max_columns, broken at blanks onto further lines.
 void add_words(std::string& out, const std::string& text, std::size_t max_columns) {
   std::string line;
@@ -148,14 +115,6 @@ void add_words(std::string& out, const std::string& text, std::size_t max_column
     start = blank + 1;
   }
   out += line + kTextEnd;
-}
-
-std::string callers_title(const Report& report) {
-  const Summary& summary = report.summary;
-  if (summary.callers.size() < summary.caller_count)
-    return "Top " + number(static_cast<std::int64_t>(summary.callers.size())) + " of " +
-           number(static_cast<std::int64_t>(summary.caller_count)) + " callers by minutes";
-  return "Callers by minutes";
 }
 
 // A long gap's line, and the table row it comes before.
@@ -218,9 +177,7 @@ std::vector<std::string> period_lines(const Summary& summary, Period period, std
 Table hour_table(const Summary& summary) {
   Table table({"Hour", "Starts", "Minutes"}, {false, true, true});
   for (std::size_t hour = 0; hour < 24; ++hour) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02zu:00", hour);
-    table.rows.push_back({text, number(summary.hours[hour].visits), number(summary.hours[hour].minutes)});
+    table.rows.push_back({hour_text(hour), number(summary.hours[hour].visits), number(summary.hours[hour].minutes)});
     table.bar_values.push_back(summary.hours[hour].visits);
   }
   return table;
@@ -229,9 +186,8 @@ Table hour_table(const Summary& summary) {
 // The headline, with the span of days, and the doors of the filter.
 void add_headline(std::string& out, const Report& report) {
   const Summary& summary = report.summary;
-  std::string headline = "Door usage: " + number(summary.all.visits) +
-                         (summary.all.visits == 1 ? " visit, " : " visits, ") + number(summary.all.minutes) +
-                         (summary.all.minutes == 1 ? " minute" : " minutes");
+  std::string headline =
+      "Door usage: " + plural(summary.all.visits, "visit", "visits") + ", " + plural(summary.all.minutes, "minute", "minutes");
   // The span goes on a line of its own when the two do not fit in one.
   if (summary.first_day)
     headline += (headline.size() + 2 + span_text(summary).size() <= report.columns ? ", " : ",\n") + span_text(summary);
@@ -246,8 +202,49 @@ void add_section(std::string& out, const std::string& title, const std::vector<s
 
 }  // namespace
 
-std::string no_visits_text(const Report& report) { return no_visits_line(report); }
-std::string callers_heading(const Report& report) { return callers_title(report); }
+// When no visit passed the filter, one line that says so: "No door visits
+// of door 3 from 2030-01-01 to 2030-12-31."
+std::string no_visits_text(const Report& report) {
+  const Filter& filter = report.filter;
+  std::string out = "No door visits";
+  if (!filter.doors.empty()) out += std::string(" of door") + (filter.doors.size() > 1 ? "s " : " ") + door_list(report);
+  if (filter.since && filter.until) {
+    out += " from " + iso_date_text(*filter.since) + " to " + iso_date_text(*filter.until);
+  } else if (filter.since) {
+    out += " from " + iso_date_text(*filter.since) + " on";
+  } else if (filter.until) {
+    out += " up to " + iso_date_text(*filter.until);
+  }
+  return out + ".";
+}
+
+std::string callers_heading(const Report& report) {
+  const Summary& summary = report.summary;
+  if (summary.callers.size() < summary.caller_count)
+    return "Top " + number(static_cast<std::int64_t>(summary.callers.size())) + " of " +
+           number(static_cast<std::int64_t>(summary.caller_count)) + " callers by minutes";
+  return "Callers by minutes";
+}
+
+std::string door_name_text(const Report& report, std::int16_t door) {
+  return utf8_text(door_name(report.door_names, door, report.encoding));
+}
+
+std::vector<std::string> length_cells(const Report& report, const Totals& totals, const VisitLengths& lengths) {
+  std::vector<std::string> cells = {decimals(average(totals), 1)};
+  if (report.wanted.lengths) {
+    cells.push_back(decimals(lengths.median, 1));
+    cells.push_back(number(lengths.longest));
+  }
+  cells.push_back(decimals(share(totals, report.summary.all), 1) + "%");
+  return cells;
+}
+
+std::vector<std::string> length_headers(const Report& report) {
+  if (report.wanted.lengths) return {"Average", "Median", "Longest", "Share"};
+  return {"Average", "Share"};
+}
+
 std::string only_doors_text(const Report& report) {
   if (report.filter.doors.empty()) return std::string();
   return std::string("Only door") + (report.filter.doors.size() > 1 ? "s " : " ") + door_list(report);
@@ -259,12 +256,12 @@ std::string render_text(const Report& report, Bars bars) {
   const std::size_t kWidth = report.columns;
   std::string out;
   if (summary.all.visits == 0) {
-    add_words(out, no_visits_line(report), kWidth);
+    add_words(out, no_visits_text(report), kWidth);
     return out;
   }
   add_headline(out, report);
   if (wanted.doors) add_section(out, "Doors", door_table(report).lines("", kWidth, bars));
-  if (wanted.callers) add_section(out, callers_title(report), caller_table(report).lines("", kWidth, bars));
+  if (wanted.callers) add_section(out, callers_heading(report), caller_table(report).lines("", kWidth, bars));
   if (wanted.nodes) add_section(out, "Nodes", node_table(report).lines("", kWidth, bars));
   if (wanted.days && wanted.period == Period::day) add_section(out, "Days", day_lines(summary, kWidth, bars));
   if (wanted.days && wanted.period != Period::day)
@@ -351,9 +348,8 @@ std::string render_bulletin(const Report& report) {
     for (const std::string& line : bulletin_callers(report).lines("  ", kBulletinWidth, Bars::hash))
       lines.push_back(line);
     lines.push_back("");
-    lines.push_back(centred(number(summary.all.visits) + (summary.all.visits == 1 ? " visit, " : " visits, ") +
-                            number(summary.all.minutes) + (summary.all.minutes == 1 ? " minute" : " minutes") +
-                            " in all"));
+    lines.push_back(centred(plural(summary.all.visits, "visit", "visits") + ", " +
+                            plural(summary.all.minutes, "minute", "minutes") + " in all"));
   }
   std::string out;
   for (std::string& line : lines) {

@@ -37,7 +37,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "report/labels.h"
 #include "report/names.h"
@@ -73,5 +75,13 @@ std::string render_bulletin(const Report& report);
 std::string no_visits_text(const Report& report);
 std::string callers_heading(const Report& report);
 std::string only_doors_text(const Report& report);
+
+// The name of a door in UTF-8, empty for a door without one.
+std::string door_name_text(const Report& report, std::int16_t door);
+
+// The headers and cells of a door's or caller's average, median and longest
+// (the last two when visit lengths are wanted) and share.
+std::vector<std::string> length_headers(const Report& report);
+std::vector<std::string> length_cells(const Report& report, const Totals& totals, const VisitLengths& lengths);
 
 }  // namespace veskar::report

@@ -7,7 +7,7 @@
 #include "report/heat_map.h"
 #include "report/periods.h"
 #include "report/render.h"
-#include "report/table.h"
+#include "report/figures.h"
 
 namespace veskar::report {
 
@@ -15,10 +15,6 @@ namespace {
 
 bool lengths_shown(const Report& report) {
   return report.wanted.lengths && (report.wanted.doors || report.wanted.callers);
-}
-
-std::string name_text(const Report& report, std::int16_t door) {
-  return utf8_text(door_name(report.door_names, door, report.encoding));
 }
 
 std::string csv_field(std::string_view text) {
@@ -84,11 +80,11 @@ std::string render_csv(const Report& report) {
   out += '\n';
   if (wanted.doors)
     for (const DoorRow& row : summary.doors)
-      csv_row(out, report, "door", number(row.door), row.totals, {"", name_text(report, row.door), &row.lengths, ""});
+      csv_row(out, report, "door", number(row.door), row.totals, {"", door_name_text(report, row.door), &row.lengths, ""});
   if (wanted.callers)
     for (const CallerRow& row : summary.callers)
       csv_row(out, report, "caller", utf8_text(label_characters(row.label, report.encoding)), row.totals,
-              {number(row.top_door), name_text(report, row.top_door), &row.lengths, ""});
+              {number(row.top_door), door_name_text(report, row.top_door), &row.lengths, ""});
   if (wanted.nodes)
     for (const NodeRow& row : summary.nodes)
       csv_row(out, report, "node", utf8_text(label_characters(row.name, report.encoding)), row.totals,
@@ -100,9 +96,7 @@ std::string render_csv(const Report& report) {
   if (wanted.busy)
     for (std::size_t day = 0; day < 7; ++day)
       for (std::size_t hour = 0; hour < 24; ++hour) {
-        char key[16];
-        std::snprintf(key, sizeof key, "%s %02zu:00", kWeekdays[day], hour);
-        csv_row(out, report, "busy", key, summary.busy[day][hour]);
+        csv_row(out, report, "busy", std::string(kWeekdays[day]) + " " + hour_text(hour), summary.busy[day][hour]);
       }
   return out;
 }

@@ -2,7 +2,6 @@
 #include "report/table.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "report/labels.h"
 
@@ -25,9 +24,7 @@ void trim_right(std::string& line) {
 std::string bar(std::int64_t value, std::int64_t largest, int width, Bars bars) {
   if (value <= 0 || largest <= 0) return std::string();
   std::int64_t steps = bars == Bars::blocks ? 8 : 1;
-  std::int64_t scale = width * steps;
-  std::int64_t units = (2 * value * scale + largest) / (2 * largest);
-  units = std::max<std::int64_t>(units, 1);
+  std::int64_t units = scaled(value, largest, width * steps);
   std::string out;
   if (bars == Bars::hash) return std::string(static_cast<std::size_t>(units), '#');
   static const char* const kParts[] = {"", "\u258f", "\u258e", "\u258d", "\u258c", "\u258b", "\u258a", "\u2589"};

@@ -9,9 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <regex>
-#include <thread>
 
 #include "report/tests/board_support.h"
 
@@ -239,26 +237,16 @@ TEST_F(Board, NamesAndLengthsStillFitANarrowLine) {
 
 // The heat map in a tmux pane, with the locale's character set: shades
 // where it is UTF-8, digits where it is not.
-std::string screen_of(const std::string& socket, const std::string& command, const std::string& locale) {
-  const char* tmux = "/usr/bin/tmux";
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LC_ALL=" + locale, "TERM=xterm"};
-  veskar::testing::run_process(
-      {tmux, "-S", socket, "-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "24", command + "; echo END-OF-RUN; sleep 60"},
-      env);
-  std::string screen;
-  for (int i = 0; i < 100 && screen.find("END-OF-RUN") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    screen = veskar::testing::run_process({tmux, "-S", socket, "capture-pane", "-p"}, env).output;
-  }
-  veskar::testing::run_process({tmux, "-S", socket, "kill-server"}, env);
-  return screen.substr(0, screen.find("END-OF-RUN"));
+std::string screen_of(const std::string& command, const std::string& locale) {
+  std::string text = testing::run_in_tmux(command, 80, 24, locale).text;
+  return text.substr(0, text.find("END-OF-RUN"));
 }
 
 TEST_F(Board, TheHeatMapOnATerminal) {
   if (::access("/usr/bin/tmux", X_OK) != 0) GTEST_SKIP() << "tmux is not installed (scripts/test.sh installs it)";
   std::string command = std::string(VESKAR_REPORT_BINARY) + " -r busy " + node1() + " " + node2();
-  std::string shades = screen_of(file("utf8.sock"), command, "C.UTF-8");
-  std::string digits = screen_of(file("c.sock"), command, "C");
+  std::string shades = screen_of(command, "C.UTF-8");
+  std::string digits = screen_of(command, "C");
   auto row = [](const std::string& text, const std::string& day) {
     std::size_t at = text.find("\n" + day + "  ");
     return at == std::string::npos ? std::string() : text.substr(at + 1, text.find('\n', at + 1) - at - 1);

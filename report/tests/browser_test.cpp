@@ -26,9 +26,8 @@ using testing::run_report;
 using testing::ScratchDir;
 using testing::table_cells;
 using testing::text_of;
+using testing::fixture;
 using testing::write_file;
-
-std::string fixture() { return std::string(VESKAR_REPORT_GOLDEN) + "/fixture.dat"; }
 
 class Browser : public ::testing::Test {
  protected:

@@ -21,9 +21,8 @@ using testing::ReportRun;
 using testing::run_report;
 using testing::ScratchDir;
 using testing::visible;
+using testing::fixture;
 using testing::write_file;
-
-std::string fixture() { return std::string(VESKAR_REPORT_GOLDEN) + "/fixture.dat"; }
 
 std::string without_colours(const std::string& bytes) {
   return std::regex_replace(bytes, std::regex("\x1b\\[[0-9;]*m"), "");

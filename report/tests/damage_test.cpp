@@ -145,8 +145,8 @@ std::string saved_by_spreadsheet(const std::string& records, bool every_text) {
 }
 
 TEST(Damage, RecordsSavedAgainByASpreadsheetGiveTheSameReport) {
-  std::string fixture = read_file(std::string(VESKAR_REPORT_GOLDEN) + "/fixture.dat");
-  std::string golden = read_file(std::string(VESKAR_REPORT_GOLDEN) + "/report.txt");
+  std::string fixture = testing::golden("fixture.dat");
+  std::string golden = testing::golden("report.txt");
   ScratchDir dir;
   for (bool every_text : {false, true}) {
     std::string saved = saved_by_spreadsheet(fixture, every_text);

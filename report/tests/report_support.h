@@ -32,19 +32,17 @@ struct ReportRun {
   std::string err;  // standard error
 };
 
-// How a run is set up besides its arguments and environment.
+// How a run is set up besides its arguments.
 struct RunSetup {
+  std::vector<std::string> env;    // its whole environment, "NAME=value"
   std::string stdin_path = "/dev/null";
   std::string out_path;            // standard output to this file, when given
   const std::string* piped = nullptr;  // standard input from a pipe that these bytes are written into
   std::size_t address_space = 0;   // a limit of address space (bytes), when given
 };
 
-// Runs veskar-report with args and env ("NAME=value"); standard input from
-// stdin_path, standard output to out_path when one is given.
-inline ReportRun run_report(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-                            const std::string& stdin_path = "/dev/null", const std::string& out_path = "");
-
+// Runs veskar-report with args as setup says; out is empty when standard
+// output went to setup.out_path.
 inline ReportRun run_report_with(const std::vector<std::string>& args, const RunSetup& setup) {
   ScratchDir capture;
   std::string out_file = setup.out_path.empty() ? capture.file("out") : setup.out_path, err_file = capture.file("err");
@@ -58,10 +56,11 @@ inline ReportRun run_report_with(const std::vector<std::string>& args, const Run
     }
     std::vector<std::string> argv = {VESKAR_REPORT_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> arg_pointers;
+    std::vector<char*> arg_pointers, env_pointers;
     for (const std::string& a : argv) arg_pointers.push_back(const_cast<char*>(a.c_str()));
     arg_pointers.push_back(nullptr);
-    char* no_env[] = {nullptr};
+    for (const std::string& e : setup.env) env_pointers.push_back(const_cast<char*>(e.c_str()));
+    env_pointers.push_back(nullptr);
     int in = setup.piped != nullptr ? pipe_ends[0] : ::open(setup.stdin_path.c_str(), O_RDONLY);
     int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -70,7 +69,7 @@ inline ReportRun run_report_with(const std::vector<std::string>& args, const Run
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    ::execve(arg_pointers[0], arg_pointers.data(), no_env);
+    ::execve(arg_pointers[0], arg_pointers.data(), env_pointers.data());
     ::_exit(127);
   }
   if (setup.piped != nullptr) {
@@ -92,42 +91,24 @@ inline ReportRun run_report_with(const std::vector<std::string>& args, const Run
   return run;
 }
 
-inline ReportRun run_report(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                            const std::string& stdin_path, const std::string& out_path) {
-  ScratchDir capture;
-  std::string out_file = out_path.empty() ? capture.file("out") : out_path, err_file = capture.file("err");
-  pid_t child = ::fork();
-  if (child == 0) {
-    std::vector<std::string> argv = {VESKAR_REPORT_BINARY};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> arg_pointers, env_pointers;
-    for (const std::string& a : argv) arg_pointers.push_back(const_cast<char*>(a.c_str()));
-    arg_pointers.push_back(nullptr);
-    for (const std::string& e : env) env_pointers.push_back(const_cast<char*>(e.c_str()));
-    env_pointers.push_back(nullptr);
-    int in = ::open(stdin_path.c_str(), O_RDONLY);
-    int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) ::_exit(127);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    ::execve(arg_pointers[0], arg_pointers.data(), env_pointers.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ReportRun run;
-  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  if (out_path.empty()) run.out = read_file(out_file);
-  run.err = read_file(err_file);
-  return run;
+// Runs veskar-report with args and env ("NAME=value"); standard input from
+// stdin_path, standard output to out_path when one is given.
+inline ReportRun run_report(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                            const std::string& stdin_path = "/dev/null", const std::string& out_path = "") {
+  RunSetup setup;
+  setup.env = env;
+  setup.stdin_path = stdin_path;
+  setup.out_path = out_path;
+  return run_report_with(args, setup);
 }
 
 // A golden file's bytes.
 inline std::string golden(const std::string& name) {
   return read_file(std::string(VESKAR_REPORT_GOLDEN) + "/" + name);
 }
+
+// The path of the usage data that the golden files report on.
+inline std::string fixture() { return std::string(VESKAR_REPORT_GOLDEN) + "/fixture.dat"; }
 
 // Arguments as one text, for a trace.
 inline std::string joined(const std::vector<std::string>& args) {
@@ -247,11 +228,6 @@ inline bool record_visits(const std::string& home, const std::vector<Visit>& vis
   return true;
 }
 
-// What a tmux pane of columns x rows shows once command (a shell command)
-// has run and printed the mark END-OF-RUN: the screen as text, and with the
-// select-graphic-rendition sequences of its colours (capture-pane -e).
-// Both are empty when tmux did not start; the mark is missing when the
-// command did not end within five seconds.
 // 400 usage records that a bulletin must fit in its limits: labels far
 // wider than a line, control characters and bytes above 127 in them, doors
 // at both ends of the range, totals of many digits, starts in every hour.
@@ -270,16 +246,21 @@ inline std::string awkward_records() {
   return bytes;
 }
 
+// What a tmux pane of columns x rows shows once command (a shell command)
+// has run and printed the mark END-OF-RUN: the screen as text, and with the
+// select-graphic-rendition sequences of its colours (capture-pane -e).
+// Both are empty when tmux did not start; the mark is missing when the
+// command did not end within five seconds.
 struct Pane {
   std::string text;
   std::string coloured;
 };
 
-inline Pane run_in_tmux(const std::string& command, int columns, int rows) {
+inline Pane run_in_tmux(const std::string& command, int columns, int rows, const std::string& locale = "C.UTF-8") {
   const char* tmux = "/usr/bin/tmux";
   ScratchDir dir;
   std::string socket = dir.file("tmux.sock");
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "TERM=xterm"};
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LC_ALL=" + locale, "TERM=xterm"};
   Pane pane;
   if (veskar::testing::run_process({tmux, "-S", socket, "-f", "/dev/null", "new-session", "-d", "-x",
                                     std::to_string(columns), "-y", std::to_string(rows),
