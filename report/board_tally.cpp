@@ -10,12 +10,6 @@ namespace veskar::report {
 
 namespace {
 
-std::uint64_t minutes_key(std::uint64_t owner, std::int16_t minutes) {
-  return (owner << 16 | static_cast<std::uint16_t>(minutes)) + 1;
-}
-
-std::int16_t minutes_of(std::uint64_t key) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(key - 1)); }
-
 std::uint64_t caller_node_key(std::uint32_t caller, std::uint32_t node) {
   return (std::uint64_t{caller} << 32 | node) + 1;
 }
@@ -49,7 +43,7 @@ void door_lengths(const Tally& tally, std::vector<DoorRow>& rows) {
     for (const CountTable::Slot& slot : part.board.door_minutes.slots) {
       if (slot.key == 0) continue;
       std::int32_t r = row_of[static_cast<std::uint16_t>((slot.key - 1) >> 16)];
-      if (r >= 0) counts.emplace_back(static_cast<std::size_t>(r), minutes_of(slot.key), slot.totals.visits);
+      if (r >= 0) counts.emplace_back(static_cast<std::size_t>(r), number_of(slot.key), slot.totals.visits);
     }
   fill_lengths(counts, rows);
 }
@@ -70,7 +64,7 @@ void caller_lengths(const Tally& tally, std::vector<CallerRow>& rows) {
     for (const CountTable::Slot& slot : part.board.caller_minutes.slots) {
       if (slot.key == 0) continue;
       std::int64_t r = row_of[(slot.key - 1) >> 16];
-      if (r >= 0) counts.emplace_back(static_cast<std::size_t>(r), minutes_of(slot.key), slot.totals.visits);
+      if (r >= 0) counts.emplace_back(static_cast<std::size_t>(r), number_of(slot.key), slot.totals.visits);
     }
   }
   fill_lengths(counts, rows);
@@ -125,11 +119,11 @@ void count_board(BoardCounts& board, const Wanted& wanted, const std::vector<Vis
               visit.minutes);
   if (!wanted.lengths) return;
   if (wanted.doors)
-    count(totals_at(board.door_minutes, minutes_key(static_cast<std::uint16_t>(visit.door), visit.minutes)),
+    count(totals_at(board.door_minutes, paired_key(static_cast<std::uint16_t>(visit.door), visit.minutes)),
               visit.minutes);
   if (!wanted.callers) return;
-  if (i + kAhead < visits.size()) prefetch_at(board.caller_minutes, minutes_key(numbers[i + kAhead], visits[i + kAhead].minutes));
-  count(totals_at(board.caller_minutes, minutes_key(caller, visit.minutes)), visit.minutes);
+  if (i + kAhead < visits.size()) prefetch_at(board.caller_minutes, paired_key(numbers[i + kAhead], visits[i + kAhead].minutes));
+  count(totals_at(board.caller_minutes, paired_key(caller, visit.minutes)), visit.minutes);
 }
 
 VisitLengths lengths_of(const std::vector<std::pair<std::int16_t, std::int64_t>>& counts) {

@@ -108,7 +108,6 @@ struct Options {
   std::size_t top = 10;
   Filter filter;
   Encoding encoding = Encoding::automatic;
-  bool lengths = false;
   Period period = Period::day;
   std::string door_names;  // empty: doors.txt beside the first input, if there is one
   std::vector<std::string> files;
@@ -302,7 +301,6 @@ void take_option(Options& options, int option, const std::string& typed) {
       options.encoding = static_cast<Encoding>(choice(optarg, {"auto", "cp437", "latin1", "utf8"}, "encoding"));
       break;
     case kLengthsOption:
-      options.lengths = true;
       options.lengths_given = typed;
       break;
     case kPeriodOption:
@@ -364,7 +362,7 @@ Options parse_options(int argc, char** argv) {
   if (options.filter.since && options.filter.until && *options.filter.since > *options.filter.until)
     usage_error("--since is after --until");
   check_effects(options);
-  options.wanted.lengths = options.lengths;
+  options.wanted.lengths = !options.lengths_given.empty();
   options.wanted.period = options.period;
   return options;
 }

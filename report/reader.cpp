@@ -25,7 +25,6 @@ namespace {
 constexpr std::size_t kFirstOverhang = 4096;  // read with a block: its last line ends in it most of the time
 constexpr std::int64_t kProgressStep = std::int64_t{32} << 20;
 constexpr std::int64_t kNone = INT64_MAX;
-constexpr char kEndMark = 26;
 // A worker needs little stack; a small one keeps many workers within a
 // tight limit of address space.
 constexpr std::size_t kWorkerStack = std::size_t{512} << 10;

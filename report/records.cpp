@@ -12,8 +12,8 @@ namespace {
 
 constexpr char kDate[] = "dd-dd-dddd", kTime[] = "dd:dd", kIsoDate[] = "dddd-dd-dd";
 constexpr char kOpening[] = "\"dd-dd-dddd\",\"dd:dd\",\"dd:dd\",";
+constexpr char kQuoteOrEndMark[] = {'"', kEndMark, '\0'};
 constexpr char kLogLine[] = "dd-dd-dddd  dd:dd  dd:dd";
-constexpr char kEndMark = 26;
 
 bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
@@ -118,7 +118,7 @@ bool label_field(char* line, std::size_t size, std::size_t at, bool quoted, std:
   label = std::string_view(line + from, to - from);
   // In quotes, the closing one ends the search for a quote, an end mark or
   // a zero byte inside; a label without them holds no record's opening.
-  if (in_quotes && std::strcspn(label.data(), "\"\x1a") == label.size()) return true;
+  if (in_quotes && std::strcspn(label.data(), kQuoteOrEndMark) == label.size()) return true;
   if (std::memchr(label.data(), '\0', label.size()) != nullptr ||
       std::memchr(label.data(), kEndMark, label.size()) != nullptr)
     return false;
@@ -166,7 +166,7 @@ const char* parse_record(char* bytes, std::size_t size, Record& record) {
   if (size == 0) return "an empty line";
   std::string_view line(bytes, size);
   bool quoted = line[0] == '"';
-  std::size_t at = kOpeningSize;
+  std::size_t at = sizeof kOpening - 1;
   const char* date = bytes + 1;
   const char* start = bytes + 14;
   const char* finish = bytes + 22;

@@ -52,9 +52,11 @@ struct Record {
 // a spreadsheet quoted is undoubled in place, in bytes.
 const char* parse_record(char* bytes, std::size_t size, Record& record);
 
+// The end mark: a usage data file's data end at its first byte 26.
+constexpr char kEndMark = 26;
+
 // The opening of a record as veskar writes it, "mm-dd-yyyy","hh:mm","hh:mm",
-// (digits where the letters are): its size, and whether text begins with one.
-constexpr std::size_t kOpeningSize = 29;
+// (digits where the letters are): whether text begins with one.
 bool record_opening(const char* text, std::size_t size);
 // Whether line begins like a line of the usage log, veskar.log (date, start
 // and finish time in their columns).

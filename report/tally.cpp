@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "report/board_tally.h"
+#include "report/periods.h"
 
 namespace veskar::report {
 
@@ -23,10 +24,6 @@ bool ranks_differ(const Totals& a, const Totals& b) { return ranks_before(a, b) 
 
 std::uint64_t door_key(std::int16_t door) { return std::uint64_t{static_cast<std::uint16_t>(door)} + 1; }
 std::uint64_t day_key(int day) { return std::uint64_t{static_cast<std::uint32_t>(day)} + 1; }
-std::uint64_t caller_door_key(std::uint32_t number, std::int16_t door) {
-  return (std::uint64_t{number} << 16 | static_cast<std::uint16_t>(door)) + 1;
-}
-std::int16_t door_of(std::uint64_t key) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(key - 1)); }
 
 std::size_t slot_index(std::uint64_t key, int shift) { return static_cast<std::size_t>((key * kGolden) >> shift); }
 
@@ -44,7 +41,9 @@ void grow(CountTable& table) {
   }
 }
 
-Totals& totals_of(CountTable& table, std::uint64_t key) {
+}  // namespace
+
+Totals& totals_at(CountTable& table, std::uint64_t key) {
   if (4 * (table.used + 1) > 3 * table.slots.size()) grow(table);
   std::size_t mask = table.slots.size() - 1;
   for (std::size_t i = slot_index(key, table.shift);; i = (i + 1) & mask) {
@@ -58,9 +57,11 @@ Totals& totals_of(CountTable& table, std::uint64_t key) {
   }
 }
 
-void prefetch(const CountTable& table, std::uint64_t key) {
+void prefetch_at(const CountTable& table, std::uint64_t key) {
   if (!table.slots.empty()) __builtin_prefetch(&table.slots[slot_index(key, table.shift)]);
 }
+
+namespace {
 
 void grow(CallerTable& table) {
   std::vector<CallerTable::Slot> old = std::move(table.slots);
@@ -112,8 +113,6 @@ std::string_view label_of(const CallerTable& table, std::uint32_t number) {
 
 }  // namespace
 
-Totals& totals_at(CountTable& table, std::uint64_t key) { return totals_of(table, key); }
-void prefetch_at(const CountTable& table, std::uint64_t key) { prefetch(table, key); }
 
 bool passes(const Filter& filter, const Record& record) {
   if (filter.since && record.day < *filter.since) return false;
@@ -171,12 +170,12 @@ void tally_visits(Partition& part, const Wanted& wanted, const Batch& batch) {
     part.last_day = std::max(part.last_day, visit.day);
     count(part.all, visit.minutes);
     if (wanted.hours) count(part.hours[visit.hour], visit.minutes);
-    if (wanted.doors) count(totals_of(part.doors, door_key(visit.door)), visit.minutes);
-    if (wanted.days) count(totals_of(part.days, day_key(visit.day)), visit.minutes);
+    if (wanted.doors) count(totals_at(part.doors, door_key(visit.door)), visit.minutes);
+    if (wanted.days) count(totals_at(part.days, day_key(visit.day)), visit.minutes);
     if (board) count_board(part.board, wanted, visits, part.numbers, i);
     if (!wanted.callers) continue;
-    if (i + kAhead < n) prefetch(part.caller_doors, caller_door_key(part.numbers[i + kAhead], visits[i + kAhead].door));
-    count(totals_of(part.caller_doors, caller_door_key(part.numbers[i], visit.door)), visit.minutes);
+    if (i + kAhead < n) prefetch_at(part.caller_doors, paired_key(part.numbers[i + kAhead], visits[i + kAhead].door));
+    count(totals_at(part.caller_doors, paired_key(part.numbers[i], visit.door)), visit.minutes);
   }
 }
 
@@ -189,7 +188,7 @@ std::vector<DoorRow> door_rows(const Tally& tally) {
       if (slot.key != 0) add(doors[slot.key - 1], slot.totals);
   std::vector<DoorRow> rows;
   for (std::size_t key = 1; key <= doors.size(); ++key)
-    if (doors[key - 1].visits > 0) rows.push_back(DoorRow{door_of(key), doors[key - 1], VisitLengths{}});
+    if (doors[key - 1].visits > 0) rows.push_back(DoorRow{number_of(key), doors[key - 1], VisitLengths{}});
   std::sort(rows.begin(), rows.end(), [](const DoorRow& a, const DoorRow& b) {
     return ranks_differ(a.totals, b.totals) ? ranks_before(a.totals, b.totals) : a.door < b.door;
   });
@@ -209,7 +208,7 @@ std::vector<CallerSum> caller_sums(const Partition& part) {
   for (const CountTable::Slot& slot : part.caller_doors.slots) {
     if (slot.key == 0) continue;
     CallerSum& sum = sums[(slot.key - 1) >> 16];
-    std::int16_t door = door_of(slot.key);
+    std::int16_t door = number_of(slot.key);
     add(sum.totals, slot.totals);
     if (sum.top.visits == 0 || ranks_before(slot.totals, sum.top) ||
         (!ranks_differ(slot.totals, sum.top) && door < sum.top_door))
@@ -256,24 +255,8 @@ std::vector<DayRow> day_rows(const Tally& tally, int first, int last) {
       if (slot.key != 0) visited.push_back(DayRow{static_cast<int>(static_cast<std::uint32_t>(slot.key - 1)), slot.totals});
   std::sort(visited.begin(), visited.end(), [](const DayRow& a, const DayRow& b) { return a.day < b.day; });
   std::vector<DayRow> rows;
-  int next = first;  // the first day not yet in rows
-  auto gap_to = [&](std::int64_t end) {
-    if (end - next > kShortGap) {
-      rows.push_back(DayRow{next, Totals{}, static_cast<int>(end - next)});
-    } else {
-      for (int day = next; day < end; ++day) rows.push_back(DayRow{day, Totals{}});
-    }
-  };
-  for (const DayRow& day : visited) {
-    if (!rows.empty() && rows.back().day == day.day && rows.back().days == 1) {
-      add(rows.back().totals, day.totals);
-      continue;
-    }
-    gap_to(day.day);
-    rows.push_back(day);
-    next = day.day + 1;
-  }
-  gap_to(std::int64_t{last} + 1);
+  for (const PeriodRow& row : period_rows(visited, Period::day, first, last))
+    rows.push_back(DayRow{row.first_day, row.totals, row.count});
   return rows;
 }
 

@@ -165,6 +165,13 @@ struct Tally {
 Totals& totals_at(CountTable& table, std::uint64_t key);
 void prefetch_at(const CountTable& table, std::uint64_t key);
 
+// A table's key for a 16-bit number (a door, minutes) of an owner (a caller
+// number, a door), and the number again.
+inline std::uint64_t paired_key(std::uint64_t owner, std::int16_t number) {
+  return (owner << 16 | static_cast<std::uint16_t>(number)) + 1;
+}
+inline std::int16_t number_of(std::uint64_t key) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(key - 1)); }
+
 // Counts a batch of visits of one partition.
 void tally_visits(Partition& partition, const Wanted& wanted, const Batch& batch);
 
