@@ -47,8 +47,6 @@ std::string quoted(const std::string& bytes, std::size_t max) {
 
 namespace {
 
-constexpr char kEndMark = 26;
-constexpr std::int64_t kScanWindow = 128;  // the append scan looks this far back
 constexpr unsigned long long kLowSpace = 64 * 1024;
 
 struct Findings {
@@ -210,16 +208,19 @@ std::string failure_words(const Failure& failure) {
 
 enum class Kind { missing, regular, directory, device, other, unreachable };
 
-Kind kind_of(const std::string& host, int& error) {
+// What a host file is, looked at once; error when it cannot be looked at.
+struct Look {
+  Kind kind = Kind::missing;
+  int error = 0;
+};
+
+Look look_at(const std::string& host) {
   struct stat st;
-  if (::stat(host.c_str(), &st) != 0) {
-    error = errno;
-    return errno == ENOENT ? Kind::missing : Kind::unreachable;
-  }
-  if (S_ISREG(st.st_mode)) return Kind::regular;
-  if (S_ISDIR(st.st_mode)) return Kind::directory;
-  if (S_ISCHR(st.st_mode)) return Kind::device;
-  return Kind::other;
+  if (::stat(host.c_str(), &st) != 0) return Look{errno == ENOENT ? Kind::missing : Kind::unreachable, errno};
+  if (S_ISREG(st.st_mode)) return Look{Kind::regular};
+  if (S_ISDIR(st.st_mode)) return Look{Kind::directory};
+  if (S_ISCHR(st.st_mode)) return Look{Kind::device};
+  return Look{Kind::other};
 }
 
 // A file that is there but is no regular file, or cannot be looked at.
@@ -236,9 +237,9 @@ bool odd_kind(Findings& found, const std::string& file, Kind kind, int error) {
   return true;
 }
 
-void check_information_file(Findings& found, Io& io, const std::string& path, const std::string& host) {
-  int error = 0;
-  Kind kind = kind_of(host, error);
+void check_information_file(Findings& found, Io& io, const std::string& path, const std::string& host, Look look) {
+  Kind kind = look.kind;
+  int error = look.error;
   if (kind == Kind::missing) {
     found.problem(
         "veskar.bbs: it is not there: the host must write it with the caller's name before the finish run "
@@ -293,10 +294,10 @@ void missing_file(Findings& found, const std::string& file, bool writable_direct
   }
 }
 
-void check_start_record(Findings& found, Io& io, const std::string& path, const std::string& host,
+void check_start_record(Findings& found, Io& io, const std::string& path, const std::string& host, Look look,
                         bool writable_directory) {
-  int error = 0;
-  Kind kind = kind_of(host, error);
+  Kind kind = look.kind;
+  int error = look.error;
   if (kind == Kind::missing) return missing_file(found, "veskar.tmp", writable_directory, "the next start run");
   if (kind == Kind::device) kind = Kind::other;
   if (odd_kind(found, "veskar.tmp", kind, error)) return;
@@ -342,8 +343,8 @@ bool read_tail(const std::string& host, Tail& tail, std::string& trouble) {
     return false;
   }
   tail.size = st.st_size;
-  std::int64_t start = tail.size > kScanWindow ? tail.size - kScanWindow : 0;
-  char window[kScanWindow];
+  std::int64_t start = tail.size > kAppendScanWindow ? tail.size - kAppendScanWindow : 0;
+  char window[kAppendScanWindow];
   ssize_t got = ::pread(fd, window, static_cast<std::size_t>(tail.size - start), start);
   bool fine = got == tail.size - start;
   tail.append_at = tail.size;
@@ -374,9 +375,10 @@ bool read_tail(const std::string& host, Tail& tail, std::string& trouble) {
   return fine;
 }
 
-void check_usage_file(Findings& found, const std::string& file, const std::string& host, bool writable_directory) {
-  int error = 0;
-  Kind kind = kind_of(host, error);
+void check_usage_file(Findings& found, const std::string& file, const std::string& host, Look look,
+                      bool writable_directory) {
+  Kind kind = look.kind;
+  int error = look.error;
   if (kind == Kind::missing) return missing_file(found, file, writable_directory, "the first finish run");
   if (odd_kind(found, file, kind, error)) return;
   if (::access(host.c_str(), R_OK | W_OK) != 0) {
@@ -489,10 +491,11 @@ std::vector<Finding> check_node(const std::string& home) {
   bool writable = ::access(directory.c_str(), W_OK | X_OK) == 0;
   std::string why_not = writable ? "" : std::strerror(errno);
   found.ok("the home directory " + qualified_directory + " is the directory " + directory);
+  Look looks[4];
   bool creates = false;
-  for (const std::string& host : hosts) {
-    int error = 0;
-    if (kind_of(host, error) == Kind::missing) creates = true;
+  for (int i = 0; i < 4; ++i) {
+    looks[i] = look_at(hosts[i]);
+    creates = creates || looks[i].kind == Kind::missing;
   }
   if (writable) {
     found.ok("veskar can create and write files in it");
@@ -504,13 +507,12 @@ std::vector<Finding> check_node(const std::string& home) {
   // The files, each with the path that veskar opens and the host file.
   Io io(os);
   for (int i = 0; i < 4; ++i) {
-    int error = 0;
     found.ok(std::string(kNames[i]) + ": veskar opens " + upper_case(spelled[i]) + ", the file " + hosts[i] +
-             (kind_of(hosts[i], error) == Kind::missing ? " (not there)" : ""));
+             (looks[i].kind == Kind::missing ? " (not there)" : ""));
     switch (i) {
-      case 0: check_information_file(found, io, texts[0], hosts[0]); break;
-      case 1: check_start_record(found, io, texts[1], hosts[1], writable); break;
-      default: check_usage_file(found, kNames[i], hosts[i], writable); break;
+      case 0: check_information_file(found, io, texts[0], hosts[0], looks[0]); break;
+      case 1: check_start_record(found, io, texts[1], hosts[1], looks[1], writable); break;
+      default: check_usage_file(found, kNames[i], hosts[i], looks[i], writable); break;
     }
   }
   check_free_space(found, directory, creates);

@@ -4,17 +4,12 @@
 
 #include <vector>
 
+#include "textio/channels.h"
+#include "textio/paths.h"
+
 namespace veskar::door {
 
 namespace {
-
-constexpr char kEndMark = 26;
-
-std::string upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return text;
-}
 
 bool all_digits(const std::string& text) {
   for (char c : text)
@@ -62,7 +57,7 @@ NameLine name_line(DropKind kind, bool alias) {
 }  // namespace
 
 DropKind drop_kind(const std::string& file_name) {
-  std::string name = upper(file_name.substr(file_name.find_last_of('/') + 1));
+  std::string name = upper_case(file_name.substr(file_name.find_last_of('/') + 1));
   if (name == "DOOR.SYS") return DropKind::door_sys;
   if (name == "DOOR32.SYS") return DropKind::door32_sys;
   if (name == "CHAIN.TXT") return DropKind::chain_txt;

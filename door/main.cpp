@@ -247,10 +247,9 @@ struct Node {
   std::string information;   // host file that veskar reads as veskar.bbs
 };
 
-Node find_node(const std::string& home) {
+Node find_node(PosixPlatform& os, const std::string& home) {
   Node node;
   std::string shown = home.empty() ? "the root directory (VKPATH is not set)" : "'" + home + "'";
-  PosixPlatform os("/", 0, nullptr);
   std::string qualified;
   try {
     qualified = qualify_path(os, home + "\\veskar.bbs");
@@ -488,7 +487,7 @@ int run(int argc, char** argv) {
 
   PosixPlatform os("/", 0, nullptr);
   std::string home = options.home ? *options.home : environment_lookup(os, "VKPATH");
-  Node node = find_node(home);
+  Node node = find_node(os, home);
   // Without a veskar.bbs of this caller's, a record would carry an earlier
   // caller's name: better none.
   bool record = node.usable && (!name || write_information_file(os, node, *name));

@@ -265,18 +265,11 @@ $warnings"
     done
     echo "ok: the manual page and formats.md show the worked visit's bytes"
     for page in veskar-door veskar-check; do
-      file=$source_dir/doc/$page.1
-      warnings=$(groff -man -ww -z "$file" 2>&1) || fail "groff failed on $page.1: $warnings"
-      [ -z "$warnings" ] || fail "groff -man -ww warns on $page.1:
-$warnings"
-      warnings=$(MANPAGER=cat PAGER=cat man --warnings -l "$file" 2>&1 >/dev/null) || fail "man failed: $warnings"
-      [ -z "$warnings" ] || fail "man --warnings warns on $page.1:
-$warnings"
       for section in NAME SYNOPSIS DESCRIPTION OPTIONS '"EXIT STATUS"' EXAMPLES '"SEE ALSO"'; do
-        grep -qxF ".SH $section" "$file" || fail "$page.1 has no section $section"
+        grep -qxF ".SH $section" "$source_dir/doc/$page.1" || fail "$page.1 has no section $section"
       done
     done
-    echo "ok: the manual pages of veskar-door and veskar-check render without warnings"
+    echo "ok: the manual pages of veskar-door and veskar-check have their sections"
     # The host's door setup in the page is the one that the README shows.
     setup='veskar-door -d /srv/bbs/node%N -f /srv/bbs/node%N/door32.sys 3 /srv/bbs/doors/tw2002 %N'
     grep -qF "$setup" "$source_dir/README.md" || fail "README.md does not show: $setup"

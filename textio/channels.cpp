@@ -62,7 +62,7 @@ void append_scan(Io& io, Channel& channel) {
     must(io.os->append_at_end(channel.handle), where);
     return;
   }
-  std::int64_t start = size > 128 ? size - 128 : 0;
+  std::int64_t start = size > kAppendScanWindow ? size - kAppendScanWindow : 0;
   must(io.os->seek(channel.handle, start, Origin::start), where);
   std::int64_t wanted = size - start, got = 0;
   while (got < wanted) {

@@ -8,6 +8,7 @@
 // channel closes; the end of every run closes all channels.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "textio/failure.h"
@@ -18,6 +19,8 @@ namespace veskar {
 
 constexpr int kEndOfData = -1;
 constexpr char kEndMark = 26;
+// How far back from a usage file's end the append scan looks for an end mark.
+constexpr std::int64_t kAppendScanWindow = 128;
 // Whether a path text names a device ("COM1:" and the like) rather than a
 // file; every open of such a path fails.
 bool names_device(const std::string& text);
