@@ -41,7 +41,7 @@ warmup=30 # per command and round
 
 # --- tools -------------------------------------------------------------------
 missing=""
-for pair in hyperfine:hyperfine strace:strace valgrind:valgrind /usr/bin/time:time python3:python3 truncate:coreutils awk:mawk cc:gcc; do
+for pair in hyperfine:hyperfine strace:strace valgrind:valgrind python3:python3 truncate:coreutils awk:mawk cc:gcc; do
   command -v "${pair%%:*}" >/dev/null 2>&1 || missing="$missing ${pair#*:}"
 done
 if [ ! -x "${VESKAR:-$repo/build/veskar}" ]; then

@@ -202,6 +202,12 @@ bool zone_local_time(const Zone& zone, std::int64_t t, CivilTime& local) {
   return true;
 }
 
+namespace {
+
+// The time-zone file that the C library reads for a TZ setting (nullptr when
+// TZ is not set): /etc/localtime without one; the file a setting names, with
+// a leading colon dropped, below TZDIR (default /usr/share/zoneinfo) unless
+// it begins with a slash; an empty setting names UTC ("Universal").
 std::string zone_file_of(const char* tz) {
   if (tz == nullptr) return kLocalZoneFile;
   if (*tz == '\0') tz = "Universal";  // an empty setting means UTC
@@ -212,6 +218,8 @@ std::string zone_file_of(const char* tz) {
   if (directory == nullptr || *directory == '\0') directory = kZoneDirectory;
   return std::string(directory) + "/" + tz;
 }
+
+}  // namespace
 
 CivilTime local_time(LocalClock& clock, std::int64_t t) {
   if (!clock.looked_up) {

@@ -55,12 +55,6 @@ struct LocalClock {
   Zone zone;
 };
 
-// The time-zone file that the C library reads for a TZ setting (nullptr when
-// TZ is not set): /etc/localtime without one; the file a setting names, with
-// a leading colon dropped, below TZDIR (default /usr/share/zoneinfo) unless
-// it begins with a slash; an empty setting names UTC ("Universal").
-std::string zone_file_of(const char* tz);
-
 // The host's local time of moment t, as the C library's localtime_r gives it.
 CivilTime local_time(LocalClock& clock, std::int64_t t);
 

@@ -338,14 +338,11 @@ SysResult PosixPlatform::open_existing(const std::string& path, Access access, F
   }
   try {
     if (!known) remember_directory(parts.directory, host);
-    remember_handle(fd, regular_only);
+    remember_handle(fd, kind_of_mode(st.st_mode));
   } catch (...) {
     ::close(fd);  // memory ran out: the open fails, and leaves nothing open
     throw;
   }
-  handle_info(fd).kind = S_ISREG(st.st_mode)   ? Kind::regular
-                         : S_ISCHR(st.st_mode) ? Kind::character_device
-                                               : Kind::other;
   return done(fd);
 }
 
@@ -357,7 +354,7 @@ SysResult PosixPlatform::create(const std::string& path) {
   int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return open_failure(host);
   try {
-    remember_handle(fd, false);
+    remember_handle(fd, Kind::unknown);
   } catch (...) {
     ::close(fd);
     throw;
@@ -403,21 +400,17 @@ SysResult PosixPlatform::seek(int handle, std::int64_t offset, Origin origin) {
   return done(now);
 }
 
-// The flags are known from the open, so one call sets them.
+// A usage file is opened with no other status flag (it may wait), so one
+// call sets the flag.
 SysResult PosixPlatform::append_at_end(int handle) {
-  int flags = O_APPEND | (handle_info(handle).nonblocking ? O_NONBLOCK : 0);
-  if (::fcntl(handle, F_SETFL, flags) != 0) return failed_errno();
+  if (::fcntl(handle, F_SETFL, O_APPEND) != 0) return failed_errno();
   return done(0);
 }
 
 SysResult PosixPlatform::sync(int handle) {
-  Handle& info = handle_info(handle);
-  if (info.kind == Kind::unknown) {
-    struct stat st;
-    if (::fstat(handle, &st) != 0) return failed_errno();
-    info.kind = S_ISREG(st.st_mode) ? Kind::regular : Kind::other;
-  }
-  if (info.kind != Kind::regular) return done(0);
+  Kind kind;
+  if (!known_kind(handle, kind)) return failed_errno();
+  if (kind != Kind::regular) return done(0);
   while (::fdatasync(handle) != 0) {
     if (errno == EINTR) continue;
     // A file system that cannot sync (EINVAL, EROFS) has nothing to put on
@@ -435,21 +428,28 @@ SysResult PosixPlatform::close(int handle) {
   return done(0);
 }
 
-// Known from the open; asked of the system only for a handle opened elsewhere.
 bool PosixPlatform::is_character_device(int handle) {
+  Kind kind;
+  return known_kind(handle, kind) && kind == Kind::character_device;
+}
+
+PosixPlatform::Kind PosixPlatform::kind_of_mode(unsigned int mode) {
+  if (S_ISREG(mode)) return Kind::regular;
+  if (S_ISCHR(mode)) return Kind::character_device;
+  return Kind::other;
+}
+
+void PosixPlatform::remember_handle(int handle, Kind kind) { handle_info(handle) = Handle{kind}; }
+
+bool PosixPlatform::known_kind(int handle, Kind& kind) {
   Handle& info = handle_info(handle);
   if (info.kind == Kind::unknown) {
     struct stat st;
     if (::fstat(handle, &st) != 0) return false;
-    info.kind = S_ISREG(st.st_mode) ? Kind::regular : S_ISCHR(st.st_mode) ? Kind::character_device : Kind::other;
+    info.kind = kind_of_mode(st.st_mode);
   }
-  return info.kind == Kind::character_device;
-}
-
-void PosixPlatform::remember_handle(int handle, bool nonblocking) {
-  Handle& info = handle_info(handle);
-  info = Handle{};
-  info.nonblocking = nonblocking;
+  kind = info.kind;
+  return true;
 }
 
 PosixPlatform::Handle& PosixPlatform::handle_info(int handle) {

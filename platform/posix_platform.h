@@ -71,7 +71,6 @@ class PosixPlatform : public Platform {
   enum class Kind : std::uint8_t { unknown, regular, character_device, other };
   struct Handle {
     Kind kind = Kind::unknown;
-    bool nonblocking = false;  // opened so that it never waits
   };
 
   // The host path of a qualified path with every component spelled as the
@@ -79,8 +78,12 @@ class PosixPlatform : public Platform {
   std::string spelled_host_path(const std::string& path, bool written) const;
   std::string resolved_directory(std::string_view directory);
   void remember_directory(std::string_view directory, const std::string& host_file);
-  void remember_handle(int handle, bool nonblocking);
+  void remember_handle(int handle, Kind kind);
   Handle& handle_info(int handle);
+  // The kind of a handle, asked of the system (fstat) the first time for a
+  // handle opened elsewhere; false when the system cannot tell.
+  bool known_kind(int handle, Kind& kind);
+  static Kind kind_of_mode(unsigned int mode);  // of a stat's st_mode
 
   std::string root_;
   int argc_;

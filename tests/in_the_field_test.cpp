@@ -3,7 +3,6 @@
 // or /dev/zero where an input should be, several finish runs at once on one
 // directory, records put on stable storage before they are closed, and the
 // failure report's key wait on a real terminal.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -15,10 +14,7 @@
 
 #include <chrono>
 #include <ctime>
-#include <fstream>
-#include <map>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 #include "tests/support.h"
@@ -27,6 +23,7 @@ namespace veskar {
 namespace {
 
 using testing::file_exists;
+using testing::lines_of;
 using testing::ProcessOptions;
 using testing::ProcessResult;
 using testing::read_file;
@@ -76,13 +73,6 @@ bool is_data_record(const std::string& line, int door) {
   static const std::regex form("\"\\d\\d-\\d\\d-\\d{4}\",\"\\d\\d:\\d\\d\",\"\\d\\d:\\d\\d\",[01],(-?\\d+),\"HN \"\r");
   std::smatch match;
   return std::regex_match(line, match, form) && match[1] == std::to_string(door);
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 // A caller who hangs up closes the socket that standard output was: the run

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "textio/paths.h"
+
 namespace veskar {
 
 enum class FailureKind {
@@ -40,8 +42,8 @@ enum class FailureKind {
 // The qualified path of the file that failed, when a file failed, is held in
 // the failure itself: raising a failure allocates nothing, so that running
 // out of memory can be raised too, and the end of the run can report any
-// failure. A qualified path has at most 129 characters.
-constexpr std::size_t kMaxFailurePlace = 129;
+// failure.
+constexpr std::size_t kMaxFailurePlace = kMaxQualifiedPath;
 
 struct Failure {
   FailureKind kind;

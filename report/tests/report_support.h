@@ -21,6 +21,7 @@
 
 namespace veskar::report::testing {
 
+using veskar::testing::lines_of;
 using veskar::testing::read_file;
 using veskar::testing::ScratchDir;
 using veskar::testing::visible;
@@ -133,19 +134,6 @@ inline void expect_goldens(const std::vector<GoldenCase>& cases) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, golden(c.golden));
   }
-}
-
-// The lines of a text, without their line feeds.
-inline std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
 }
 
 // The columns of a text's widest line on a terminal.
