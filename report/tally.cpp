@@ -12,8 +12,6 @@ namespace veskar::report {
 
 namespace {
 
-constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15;  // 2^64 over the golden ratio
-
 // Most minutes first, then most visits.
 bool ranks_before(const Totals& a, const Totals& b) {
   if (a.minutes != b.minutes) return a.minutes > b.minutes;
@@ -25,7 +23,7 @@ bool ranks_differ(const Totals& a, const Totals& b) { return ranks_before(a, b) 
 std::uint64_t door_key(std::int16_t door) { return std::uint64_t{static_cast<std::uint16_t>(door)} + 1; }
 std::uint64_t day_key(int day) { return std::uint64_t{static_cast<std::uint32_t>(day)} + 1; }
 
-std::size_t slot_index(std::uint64_t key, int shift) { return static_cast<std::size_t>((key * kGolden) >> shift); }
+}  // namespace
 
 // The table with twice the slots (at least 16) and every entry in it again.
 void grow(CountTable& table) {
@@ -39,26 +37,6 @@ void grow(CountTable& table) {
     while (table.slots[i].key != 0) i = (i + 1) & mask;
     table.slots[i] = slot;
   }
-}
-
-}  // namespace
-
-Totals& totals_at(CountTable& table, std::uint64_t key) {
-  if (4 * (table.used + 1) > 3 * table.slots.size()) grow(table);
-  std::size_t mask = table.slots.size() - 1;
-  for (std::size_t i = slot_index(key, table.shift);; i = (i + 1) & mask) {
-    CountTable::Slot& slot = table.slots[i];
-    if (slot.key == key) return slot.totals;
-    if (slot.key == 0) {
-      slot.key = key;
-      table.used += 1;
-      return slot.totals;
-    }
-  }
-}
-
-void prefetch_at(const CountTable& table, std::uint64_t key) {
-  if (!table.slots.empty()) __builtin_prefetch(&table.slots[slot_index(key, table.shift)]);
 }
 
 namespace {

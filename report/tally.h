@@ -160,10 +160,32 @@ struct Tally {
   std::vector<std::string> node_names;  // by node number: the name of each input's node
 };
 
+constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15;  // 2^64 over the golden ratio
+
+// Where a key's search in a table of 2^(64 - shift) slots begins.
+inline std::size_t slot_index(std::uint64_t key, int shift) { return static_cast<std::size_t>((key * kGolden) >> shift); }
+
+// The table with twice the slots (at least 16) and every entry in it again.
+void grow(CountTable& table);
+
 // The totals of key in table, new ones when it has none yet; and the
-// fetching of their slot ahead of time.
-Totals& totals_at(CountTable& table, std::uint64_t key);
-void prefetch_at(const CountTable& table, std::uint64_t key);
+// fetching of their slot ahead of time. (Inline: each visit takes a few.)
+inline Totals& totals_at(CountTable& table, std::uint64_t key) {
+  if (4 * (table.used + 1) > 3 * table.slots.size()) grow(table);
+  std::size_t mask = table.slots.size() - 1;
+  for (std::size_t i = slot_index(key, table.shift);; i = (i + 1) & mask) {
+    CountTable::Slot& slot = table.slots[i];
+    if (slot.key == key) return slot.totals;
+    if (slot.key == 0) {
+      slot.key = key;
+      table.used += 1;
+      return slot.totals;
+    }
+  }
+}
+inline void prefetch_at(const CountTable& table, std::uint64_t key) {
+  if (!table.slots.empty()) __builtin_prefetch(&table.slots[slot_index(key, table.shift)]);
+}
 
 // A table's key for a 16-bit number (a door, minutes) of an owner (a caller
 // number, a door), and the number again.
