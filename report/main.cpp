@@ -252,9 +252,9 @@ const struct option kLongOptions[] = {{"report", required_argument, nullptr, 'r'
                                       {"version", no_argument, nullptr, 'V'},
                                       {nullptr, 0, nullptr, 0}};
 
-// Takes one option that getopt_long gave, with its value in optarg; typed
-// is its name as it was given, for messages.
-void take_option(Options& options, int option, const std::string& typed) {
+// Takes one option of what is shown and where, with its value in optarg;
+// typed is its name as it was given, for messages. False for any other.
+bool take_form_option(Options& options, int option, const std::string& typed) {
   switch (option) {
     case 'r':
       options.wanted = report_list(optarg);
@@ -282,6 +282,24 @@ void take_option(Options& options, int option, const std::string& typed) {
       options.title = optarg;
       options.title_given = typed;
       break;
+    case kBarsOption:
+      options.bars = static_cast<Options::BarChoice>(choice(optarg, {"auto", "blocks", "hash"}, "bar style"));
+      options.bars_given = typed;
+      break;
+    case kEncodingOption:
+      options.encoding = static_cast<Encoding>(choice(optarg, {"auto", "cp437", "latin1", "utf8"}, "encoding"));
+      break;
+    default:
+      return false;
+  }
+  return true;
+}
+
+// Takes one option that getopt_long gave, as take_form_option does: those
+// of what is read and counted here.
+void take_option(Options& options, int option, const std::string& typed) {
+  if (take_form_option(options, option, typed)) return;
+  switch (option) {
     case 'n':
       options.top = static_cast<std::size_t>(whole_number(optarg, 0, 1000000000, "--top"));
       options.top_given = typed;
@@ -294,13 +312,6 @@ void take_option(Options& options, int option, const std::string& typed) {
       break;
     case 'j': options.jobs = static_cast<int>(whole_number(optarg, 1, 1024, "--jobs")); break;
     case 'q': options.quiet = true; break;
-    case kBarsOption:
-      options.bars = static_cast<Options::BarChoice>(choice(optarg, {"auto", "blocks", "hash"}, "bar style"));
-      options.bars_given = typed;
-      break;
-    case kEncodingOption:
-      options.encoding = static_cast<Encoding>(choice(optarg, {"auto", "cp437", "latin1", "utf8"}, "encoding"));
-      break;
     case kLengthsOption:
       options.lengths_given = typed;
       break;
