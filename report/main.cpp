@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <getopt.h>
 #include <langinfo.h>
-#include <malloc.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -523,12 +522,6 @@ Wanted wanted_totals(const Options& options, std::size_t nodes) {
 // be read.
 bool read_inputs(const Options& options, const std::vector<Input>& inputs, Report& report) {
   int jobs = options.jobs > 0 ? options.jobs : processors();
-  // Each worker's memory comes from an arena of its own, which by default
-  // grows by the few pages asked for; each growth holds the address space
-  // against the page faults of every other worker, and hundreds of them at
-  // the start kept the workers waiting on each other. Steps of 4 MiB take
-  // a few dozen.
-  if (jobs > 1) ::mallopt(M_TOP_PAD, 4 << 20);
   Tally tally;
   std::vector<std::uint32_t> nodes = node_numbers(options.files, tally);
   report.wanted = wanted_totals(options, tally.node_names.size());

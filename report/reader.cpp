@@ -2,6 +2,7 @@
 #include "report/reader.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@ constexpr std::int64_t kNone = INT64_MAX;
 // A worker needs little stack; a small one keeps many workers within a
 // tight limit of address space.
 constexpr std::size_t kWorkerStack = std::size_t{512} << 10;
+constexpr int kArenaStep = 4 << 20;
 // For each worker, how many blocks may be read past the first whose notes
 // are not taken yet; for each worker and partition, how many batches may
 // wait to be counted.
@@ -379,6 +381,12 @@ std::string read_input(const Input& input, const Filter& filter, Tally& tally, R
   run.queues = std::vector<Queue>(tally.partitions.size());
   run.known.resize(static_cast<std::size_t>(kReadAhead) * count);
 
+  // Each worker's memory comes from a malloc arena of its own, which by
+  // default grows by the few pages asked for; each growth holds the address
+  // space against the page faults of every other worker, and hundreds of
+  // them at the start kept the workers waiting on each other. Steps of
+  // 4 MiB take a few dozen.
+  if (count > 1) ::mallopt(M_TOP_PAD, kArenaStep);
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, kWorkerStack);
