@@ -7,13 +7,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/command.h"
 #include "check/node_check.h"
 #include "platform/posix_platform.h"
 #include "textio/convert.h"
 
-#ifndef VESKAR_VERSION
-#define VESKAR_VERSION "0"
-#endif
 
 namespace veskar::check {
 namespace {
@@ -35,10 +33,7 @@ const char kUsage[] =
     "Exit status: 0 when a door visit would be recorded, 1 when not, 2 for a usage\n"
     "error.\n";
 
-int usage_error(const std::string& message) {
-  std::fprintf(stderr, "veskar-check: %s\nTry 'veskar-check --help' for more information.\n", message.c_str());
-  return kUsageStatus;
-}
+int usage_error(const std::string& message) { return usage_failed(UsageError{message}, kUsageStatus); }
 
 int run(int argc, char** argv) {
   static const struct option kLong[] = {{"help", no_argument, nullptr, 'h'},
@@ -48,10 +43,8 @@ int run(int argc, char** argv) {
   int option;
   while ((option = getopt_long(argc, argv, "hV", kLong, nullptr)) != -1) {
     switch (option) {
-      case 'h': std::fputs(kUsage, stdout); return std::fflush(stdout) == 0 ? kRecorded : kUsageStatus;
-      case 'V':
-        std::printf("veskar-check %s\n", VESKAR_VERSION);
-        return std::fflush(stdout) == 0 ? kRecorded : kUsageStatus;
+      case 'h': return show_usage(kUsage, kUsageStatus);
+      case 'V': return show_version(kUsageStatus);
       default:
         if (optopt != 0) return usage_error(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
         return usage_error(std::string("unknown option '") + argv[optind - 1] + "'");
@@ -92,4 +85,7 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace veskar::check
 
-int main(int argc, char** argv) { return veskar::check::run(argc, argv); }
+int main(int argc, char** argv) {
+  veskar::set_command_name("veskar-check");
+  return veskar::check::run(argc, argv);
+}

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/ascii.h"
 #include "platform/posix_platform.h"
 #include "textio/channels.h"
 #include "textio/failure.h"
@@ -91,8 +92,6 @@ std::string read_alone(Platform& os, const std::string& name) {
   }
 }
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
 std::string character_name(char c) {
   unsigned char u = static_cast<unsigned char>(c);
   if (u < 32 || u >= 127) {
@@ -118,7 +117,7 @@ std::string why_rejected(Platform& os, const std::string& text, const std::strin
   std::string name = text.substr(start, (end == std::string::npos ? text.size() : end) - start);
   std::string at = " (character " + std::to_string(k) + " of " + quoted(home, home.size()) + ")";
 
-  if (!is_separator(c) && c != '.' && !qualifies(os, std::string("\\") + c)) {
+  if (!is_path_separator(c) && c != '.' && !qualifies(os, std::string("\\") + c)) {
     std::string why = "is not allowed in a path";
     if (c == ':') why = "is not allowed there: a colon may only follow the drive letter";
     return character_name(c) + at + " " + why;
@@ -133,10 +132,10 @@ std::string why_rejected(Platform& os, const std::string& text, const std::strin
              "longer name without one ('" + read_as + "...'), and a name may have only one";
     return "the name '" + name + "' has two dots; a name may have only one";
   }
-  if (!is_separator(c) && so_far.compare(0, 2, "..") == 0) return "the name '" + name + "' is not allowed";
+  if (!is_path_separator(c) && so_far.compare(0, 2, "..") == 0) return "the name '" + name + "' is not allowed";
   return "the path of each file (drive, directories and \\VESKAR.BBS) would be longer than " +
          std::to_string(kMaxQualifiedPath) + " characters, the most veskar allows" +
-         (text.size() >= 2 && (is_separator(text[0]) || (text[1] == ':' && text.size() > 2 && is_separator(text[2])))
+         (text.size() >= 2 && (is_path_separator(text[0]) || (text[1] == ':' && text.size() > 2 && is_path_separator(text[2])))
               ? ""
               : " (a relative home directory counts from the working directory)");
 }
@@ -159,7 +158,6 @@ std::vector<std::pair<std::string, std::string>> dotted_names(Platform& os, cons
   return dotted;
 }
 
-bool same_ignoring_case(const std::string& a, const std::string& b) { return upper_case(a) == upper_case(b); }
 
 // The directory does not exist: which of its names is the first missing.
 void missing_directory(Findings& found, const std::string& directory,

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "base/ascii.h"
+#include "base/end_mark.h"
 #include "textio/channels.h"
 #include "textio/paths.h"
 

@@ -28,15 +28,13 @@
 #include <string>
 #include <vector>
 
+#include "base/command.h"
 #include "door/drop_file.h"
 #include "platform/posix_platform.h"
 #include "textio/convert.h"
 #include "textio/failure.h"
 #include "textio/paths.h"
 
-#ifndef VESKAR_VERSION
-#define VESKAR_VERSION "0"
-#endif
 
 namespace veskar::door {
 namespace {
@@ -77,15 +75,6 @@ struct Options {
   char** program = nullptr;  // PROGRAM and its ARGUMENTs, null-terminated
 };
 
-struct UsageError {
-  std::string message;
-};
-
-[[noreturn]] void usage_error(std::string message) { throw UsageError{std::move(message)}; }
-
-void complain(const std::string& message) { std::fprintf(stderr, "veskar-door: %s\n", message.c_str()); }
-void warn(const std::string& message) { complain("warning: " + message); }
-
 Options parse_options(int argc, char** argv) {
   static const struct option kLong[] = {{"home", required_argument, nullptr, 'd'},
                                         {"drop-file", required_argument, nullptr, 'f'},
@@ -106,10 +95,8 @@ Options parse_options(int argc, char** argv) {
       case 'c': options.caller = optarg; break;
       case 'a': options.alias = true; break;
       case 'q': options.quiet = true; break;
-      case 'h': std::fputs(kUsage, stdout); std::exit(std::fflush(stdout) == 0 ? 0 : kUsageStatus);
-      case 'V':
-        std::printf("veskar-door %s\n", VESKAR_VERSION);
-        std::exit(std::fflush(stdout) == 0 ? 0 : kUsageStatus);
+      case 'h': std::exit(show_usage(kUsage, kUsageStatus));
+      case 'V': std::exit(show_version(kUsageStatus));
       case ':': usage_error(std::string("option '") + argv[optind - 1] + "' needs a value");
       default:
         if (optopt != 0) usage_error(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
@@ -458,7 +445,7 @@ pid_t start_door(const std::string& path, char** argv, const SignalState& state)
     ::execv("/bin/sh", shell.data());
   }
   int saved = errno;
-  std::fprintf(stderr, "veskar-door: %s: %s\n", argv[0], std::strerror(saved));
+  complain(std::string(argv[0]) + ": " + std::strerror(saved));
   ::_exit(saved == ENOENT ? kNotFound : kNotExecutable);
 }
 
@@ -467,9 +454,7 @@ int run(int argc, char** argv) {
   try {
     options = parse_options(argc, argv);
   } catch (const UsageError& error) {
-    complain(error.message);
-    std::fputs("Try 'veskar-door --help' for more information.\n", stderr);
-    return kUsageStatus;
+    return usage_failed(error, kUsageStatus);
   }
 
   // Everything that would stop the door is found before veskar's start
@@ -518,4 +503,7 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace veskar::door
 
-int main(int argc, char** argv) { return veskar::door::run(argc, argv); }
+int main(int argc, char** argv) {
+  veskar::set_command_name("veskar-door");
+  return veskar::door::run(argc, argv);
+}

@@ -6,6 +6,7 @@
 // rejected character and no "." or ".." component, has at most one dot in a
 // component and no more than eight characters before it; and the qualified
 // path is its own interpretation.
+#include "base/ascii.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/test_platform.h"
 #include "textio/paths.h"

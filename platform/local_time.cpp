@@ -11,7 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/calendar.h"
+#include "base/ascii.h"
+#include "base/calendar.h"
 
 namespace veskar {
 
@@ -49,8 +50,6 @@ bool read_header(const unsigned char* p, std::size_t size, std::size_t at, Count
   return true;
 }
 
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Up to two digits at p, no more than limit; advances p.
 bool small_number(const char*& p, int limit, int& value) {

@@ -1,6 +1,7 @@
 // POSIX implementation of the operating-system layer.
 #include "platform/posix_platform.h"
 
+#include "base/ascii.h"
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -61,15 +62,6 @@ SysResult failed(SysError error) { return SysResult{-1, error}; }
 SysResult failed_errno() { return failed(sys_error_from_errno(errno)); }
 SysResult done(std::int64_t value) { return SysResult{value, SysError::none}; }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-bool same_ignoring_case(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
-
 // A name that reaches a ninth character without a dot gets a dot after its
 // eighth, as the path interpretation does to a component.
 std::string with_dot_rule(const std::string& name) {
@@ -81,8 +73,6 @@ bool exists(const std::string& host) {
   struct stat st;
   return ::lstat(host.c_str(), &st) == 0;
 }
-
-bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 std::string joined(const std::string& host_dir, std::string_view name) {
   std::string path = host_dir;
@@ -140,7 +130,7 @@ PathParts split(const std::string& path) {
   PathParts parts;
   std::string_view rest(path);
   if (rest.size() >= 2 && rest[1] == ':') {
-    if (upper(rest[0]) != 'C') return parts;
+    if (upper_case(rest[0]) != 'C') return parts;
     rest.remove_prefix(2);
   }
   parts.valid = true;
@@ -240,7 +230,7 @@ std::string PosixPlatform::spelled_host_path(const std::string& path, bool writt
   if (path.size() >= 2 && path[1] == ':') rest.remove_prefix(2);
   for (std::size_t i = 0; i < rest.size();) {
     std::size_t end = i;
-    while (end < rest.size() && !is_separator(rest[end])) ++end;
+    while (end < rest.size() && !is_path_separator(rest[end])) ++end;
     // A doubled separator names nothing of its own; the path goes on.
     if (end > i) {
       if (host != "/") host += '/';
@@ -259,7 +249,7 @@ std::string PosixPlatform::resolved_directory(std::string_view directory) {
   std::string host = root_;
   for (std::size_t i = 0; i < directory.size();) {
     std::size_t end = i;
-    while (end < directory.size() && !is_separator(directory[end])) ++end;
+    while (end < directory.size() && !is_path_separator(directory[end])) ++end;
     if (end > i) host = joined(host, match_entry(host, directory.substr(i, end - i)));
     i = end + 1;
   }
@@ -461,7 +451,7 @@ PosixPlatform::Handle& PosixPlatform::handle_info(int handle) {
 char PosixPlatform::current_drive() { return 'C'; }
 
 SysError PosixPlatform::current_directory(char drive, std::string& directory) {
-  if (upper(drive) != 'C') return SysError::invalid_drive;
+  if (upper_case(drive) != 'C') return SysError::invalid_drive;
   char buffer[4096];
   if (::getcwd(buffer, sizeof buffer) == nullptr) return sys_error_from_errno(errno);
   std::string cwd = buffer;

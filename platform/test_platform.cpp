@@ -1,15 +1,10 @@
 // Test double of the operating-system layer: scripted system, real files.
 #include "platform/test_platform.h"
 
+#include "base/ascii.h"
 namespace veskar {
 
 namespace {
-
-std::string upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return text;
-}
 
 SysResult refused(SysError error) { return SysResult{-1, error}; }
 
@@ -27,7 +22,7 @@ void TestPlatform::fail_call(int n, Strike strike, SysError error) {
 }
 
 void TestPlatform::fail_op(FileOp op, const std::string& path_part, Strike strike, SysError error) {
-  injections_.push_back(Injection{true, 0, op, upper(path_part), strike, error});
+  injections_.push_back(Injection{true, 0, op, upper_case(path_part), strike, error});
 }
 
 std::string TestPlatform::path_of(int handle) const {
@@ -36,7 +31,7 @@ std::string TestPlatform::path_of(int handle) const {
 }
 
 TestPlatform::Verdict TestPlatform::next_call(FileOp op, const std::string& path, std::size_t size) {
-  call_log.push_back(Call{op, upper(path), size});
+  call_log.push_back(Call{op, upper_case(path), size});
   int calls = static_cast<int>(call_log.size());
   if (persisting_) {
     ++failures_struck;
@@ -44,7 +39,7 @@ TestPlatform::Verdict TestPlatform::next_call(FileOp op, const std::string& path
     return Verdict::error;
   }
   for (auto it = injections_.begin(); it != injections_.end(); ++it) {
-    bool chosen = it->by_op ? (op == it->op && upper(path).find(it->path_part) != std::string::npos) : calls == it->at;
+    bool chosen = it->by_op ? (op == it->op && upper_case(path).find(it->path_part) != std::string::npos) : calls == it->at;
     if (!chosen) continue;
     Injection struck = *it;
     injections_.erase(it);

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
+#include "base/command.h"
 #include "platform/posix_platform.h"
 #include "report/board_tally.h"
 #include "report/bulletin_ansi.h"
@@ -30,9 +32,6 @@
 #include "textio/failure.h"
 #include "textio/paths.h"
 
-#ifndef VESKAR_VERSION
-#define VESKAR_VERSION "0"
-#endif
 
 namespace veskar::report {
 namespace {
@@ -119,12 +118,6 @@ struct Options {
   bool quiet = false;
 };
 
-struct UsageError {
-  std::string message;
-};
-
-[[noreturn]] void usage_error(std::string message) { throw UsageError{std::move(message)}; }
-
 long whole_number(const char* text, long low, long high, const char* option) {
   long value = 0;
   const char* end = text + std::strlen(text);
@@ -139,15 +132,6 @@ int user_date(const char* text, const char* option) {
   std::optional<int> day = parse_user_date(text);
   if (!day) usage_error(std::string("invalid date for ") + option + ": '" + text + "' (mm-dd-yyyy or yyyy-mm-dd)");
   return *day;
-}
-
-// An option's value in small letters: values are taken without regard to
-// case.
-std::string lower(const char* text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 // The items of a comma-separated list.
@@ -165,7 +149,7 @@ std::vector<std::string> list_items(const std::string& list) {
 // The number of value (without regard to case) among names, or a usage
 // error: "unknown format 'xml' (text, csv or json)".
 int choice(const char* value, const std::vector<const char*>& names, const char* what) {
-  std::string given = lower(value), list;
+  std::string given = lower_case(value), list;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (given == names[i]) return static_cast<int>(i);
     list += std::string(i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
@@ -177,7 +161,7 @@ Wanted report_list(const std::string& list) {
   Wanted wanted{false, false, false, false};
   const char* const names[] = {"doors", "callers", "nodes", "days", "hours", "busy"};
   bool* const shown[] = {&wanted.doors, &wanted.callers, &wanted.nodes, &wanted.days, &wanted.hours, &wanted.busy};
-  for (const std::string& name : list_items(lower(list.c_str()))) {
+  for (const std::string& name : list_items(lower_case(list))) {
     std::size_t i = 0;
     while (i < std::size(names) && name != names[i] && name + "s" != names[i]) ++i;  // a name or its singular
     if (i == std::size(names)) usage_error("unknown report '" + name + "' (doors, callers, nodes, days, hours or busy)");
@@ -358,14 +342,8 @@ Options parse_options(int argc, char** argv) {
     std::string typed = long_index >= 0 ? std::string("--") + kLongOptions[long_index].name
                                         : std::string("-") + static_cast<char>(option);
     long_index = -1;
-    if (option == 'h') {
-      std::fputs(kUsage, stdout);
-      std::exit(std::fflush(stdout) == 0 ? kAllRead : kTrouble);
-    }
-    if (option == 'V') {
-      std::printf("veskar-report %s\n", VESKAR_VERSION);
-      std::exit(std::fflush(stdout) == 0 ? kAllRead : kTrouble);
-    }
+    if (option == 'h') std::exit(show_usage(kUsage, kTrouble));
+    if (option == 'V') std::exit(show_version(kTrouble));
     if (option == '?' || option == ':') option_error(option, argv[optind - 1], kLongOptions);
     take_option(options, option, typed);
   }
@@ -378,7 +356,6 @@ Options parse_options(int argc, char** argv) {
   return options;
 }
 
-void complain(const std::string& message) { std::fprintf(stderr, "veskar-report: %s\n", message.c_str()); }
 
 // The usage data file of VKPATH, by veskar's own path rules: the home
 // directory text followed by \veskar.dat, qualified against drive C: (the
@@ -593,9 +570,7 @@ int run(int argc, char** argv) {
   try {
     options = parse_options(argc, argv);
   } catch (const UsageError& error) {
-    complain(error.message);
-    std::fputs("Try 'veskar-report --help' for more information.\n", stderr);
-    return kTrouble;
+    return usage_failed(error, kTrouble);
   }
   try {
     std::vector<Input> inputs;
@@ -613,4 +588,7 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace veskar::report
 
-int main(int argc, char** argv) { return veskar::report::run(argc, argv); }
+int main(int argc, char** argv) {
+  veskar::set_command_name("veskar-report");
+  return veskar::report::run(argc, argv);
+}

@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "base/ascii.h"
+
 namespace veskar::report {
 
 namespace {
@@ -108,9 +110,7 @@ std::string replace_file(const std::string& path, std::string_view bytes, const 
 
 std::string output_refusal(const std::string& path, const std::vector<int>& input_fds) {
   if (path == "-") return std::string();
-  std::string name = last_name(path);
-  for (char& c : name)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::string name = lower_case(last_name(path));
   for (const char* own : {"veskar.dat", "veskar.log", "veskar.tmp", "veskar.bbs"})
     if (name == own) return "it is named like veskar's own file " + std::string(own);
   struct stat at, behind;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/ascii.h"
+
 namespace veskar::report {
 
 namespace {
@@ -14,8 +16,6 @@ constexpr char kDate[] = "dd-dd-dddd", kTime[] = "dd:dd", kIsoDate[] = "dddd-dd-
 constexpr char kOpening[] = "\"dd-dd-dddd\",\"dd:dd\",\"dd:dd\",";
 constexpr char kQuoteOrEndMark[] = {'"', kEndMark, '\0'};
 constexpr char kLogLine[] = "dd-dd-dddd  dd:dd  dd:dd";
-
-bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 // Whether text, of size bytes, begins with pattern, each 'd' of which stands
 // for a digit. The pattern is known when this is compiled, so that the

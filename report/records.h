@@ -20,7 +20,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/calendar.h"
+#include "base/calendar.h"
+#include "base/end_mark.h"
 
 namespace veskar::report {
 
@@ -51,9 +52,6 @@ struct Record {
 // mark or the opening of another record (see record_opening). A label that
 // a spreadsheet quoted is undoubled in place, in bytes.
 const char* parse_record(char* bytes, std::size_t size, Record& record);
-
-// The end mark: a usage data file's data end at its first byte 26.
-constexpr char kEndMark = 26;
 
 // The opening of a record as veskar writes it, "mm-dd-yyyy","hh:mm","hh:mm",
 // (digits where the letters are): whether text begins with one.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "base/ascii.h"
 #include "platform/test_platform.h"
 #include "tests/support.h"
 #include "textio/channels.h"

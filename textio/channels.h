@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/end_mark.h"
 #include "textio/failure.h"
 #include "textio/io.h"
 #include "textio/paths.h"
@@ -18,7 +19,6 @@
 namespace veskar {
 
 constexpr int kEndOfData = -1;
-constexpr char kEndMark = 26;
 // How far back from a usage file's end the append scan looks for an end mark.
 constexpr std::int64_t kAppendScanWindow = 128;
 // Whether a path text names a device ("COM1:" and the like) rather than a

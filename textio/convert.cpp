@@ -3,6 +3,7 @@
 
 #include <cfloat>
 
+#include "base/ascii.h"
 #include "textio/failure.h"
 
 namespace veskar {
@@ -13,10 +14,6 @@ void two_digits(std::string& out, int value) {
   out += static_cast<char>('0' + value / 10 % 10);
   out += static_cast<char>('0' + value % 10);
 }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 // 10 to the power n (n >= 0) in extended precision: exact up to 10^27,
 // then by squaring. No library call, so the program needs no maths library.
@@ -33,10 +30,10 @@ long double power_of_ten(int n) {
 // The prefixed form after the ampersand: &H hexadecimal, &O octal, & octal.
 double parse_prefixed(const std::string& s, std::size_t i) {
   int base = 8;
-  if (i < s.size() && upper(s[i]) == 'H') {
+  if (i < s.size() && upper_case(s[i]) == 'H') {
     base = 16;
     ++i;
-  } else if (i < s.size() && upper(s[i]) == 'O') {
+  } else if (i < s.size() && upper_case(s[i]) == 'O') {
     ++i;
   }
   bool negative = false;
@@ -46,7 +43,7 @@ double parse_prefixed(const std::string& s, std::size_t i) {
   }
   std::uint32_t magnitude = 0;  // digits beyond 32 bits wrap around
   for (; i < s.size(); ++i) {
-    char c = upper(s[i]);
+    char c = upper_case(s[i]);
     int digit = is_digit(c) ? c - '0' : (base == 16 && c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
     if (digit < 0 || digit >= base) break;
     magnitude = magnitude * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);
@@ -98,7 +95,7 @@ std::string command_tail(Platform& os) {
   std::size_t i = 0;
   while (i < raw.size() && raw[i] == ' ') ++i;
   std::string tail;
-  for (; i < raw.size() && raw[i] != '\r' && raw[i] != '\0'; ++i) tail += upper(raw[i]);
+  for (; i < raw.size() && raw[i] != '\r' && raw[i] != '\0'; ++i) tail += upper_case(raw[i]);
   if (tail.size() > kMaxText) raise(FailureKind::text_space);
   return tail;
 }
@@ -165,7 +162,7 @@ double number_parse(const std::string& s) {
   bool exponent_letter = false;
   int exponent = 0;
   c = ended ? '\0' : peek();
-  if (!ended && !at_end() && (upper(c) == 'E' || upper(c) == 'D')) {
+  if (!ended && !at_end() && (upper_case(c) == 'E' || upper_case(c) == 'D')) {
     exponent_letter = true;
     ++i;
     bool exponent_negative = false;

@@ -4,13 +4,12 @@
 // characters).
 #include "textio/paths.h"
 
+#include "base/ascii.h"
 #include "textio/failure.h"
 
 namespace veskar {
 
 namespace {
-
-bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 bool rejected_character(char c) {
   unsigned char u = static_cast<unsigned char>(c);
@@ -90,12 +89,6 @@ struct PathBuilder {
 
 }  // namespace
 
-std::string upper_case(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return text;
-}
-
 std::string qualify_path(Platform& os, const std::string& text) {
   PathBuilder path;
   std::size_t at = 0;
@@ -108,14 +101,14 @@ std::string qualify_path(Platform& os, const std::string& text) {
   path.append(drive);
   path.append(':');
   // Directory: the current directory of the drive unless the rest is rooted.
-  if (at == text.size() || !is_separator(text[at])) {
+  if (at == text.size() || !is_path_separator(text[at])) {
     std::string directory;
     SysError error = os.current_directory(drive, directory);
     if (error != SysError::none) raise(FailureKind::device_unavailable);
     path.append('\\');
     path.begin_component();
     for (char c : directory) {
-      if (is_separator(c)) {
+      if (is_path_separator(c)) {
         path.end_component(true, c);
       } else {
         path.append(c);
@@ -127,7 +120,7 @@ std::string qualify_path(Platform& os, const std::string& text) {
   path.begin_component();
   for (; at < text.size(); ++at) {
     char c = text[at];
-    if (is_separator(c)) {
+    if (is_path_separator(c)) {
       path.end_component(true, c);
     } else {
       path.add(c);

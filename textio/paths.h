@@ -17,6 +17,5 @@ constexpr std::size_t kMaxQualifiedPath = 129;
 // qualified path proper. Raises bad_file_name for a rejected path and
 // device_unavailable for a drive the system does not have.
 std::string qualify_path(Platform& os, const std::string& text);
-std::string upper_case(std::string text);
 
 }  // namespace veskar
