@@ -2,16 +2,26 @@
 // information file that makes veskar record that name whole.
 #include "door/drop_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <vector>
+
+#include "base/command.h"
 
 #include "base/ascii.h"
 #include "base/end_mark.h"
-#include "textio/channels.h"
-#include "textio/paths.h"
 
 namespace veskar::door {
 
 namespace {
+
+constexpr int kUsageStatus = 2;
+// A drop file is a page of text; a file far larger is not one.
+constexpr std::size_t kMaxDropFile = 1 << 20;
 
 bool all_digits(const std::string& text) {
   for (char c : text)
@@ -113,5 +123,57 @@ std::string clean_name(const std::string& raw) {
 }
 
 std::string information_file(const std::string& name) { return "\"  " + name + "   \"\r\n"; }
+
+namespace {
+
+// The bytes of a drop file, up to kMaxDropFile; the message when it cannot
+// be read.
+bool read_drop_bytes(const std::string& file, std::string& bytes) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    complain("cannot read " + file + ": " + std::strerror(errno));
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    complain("cannot read " + file + ": not a regular file");
+    return false;
+  }
+  char block[65536];
+  while (bytes.size() < kMaxDropFile) {
+    ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      int saved = errno;
+      ::close(fd);
+      complain("cannot read " + file + ": " + std::strerror(saved));
+      return false;
+    }
+    if (got == 0) break;
+    bytes.append(block, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
+
+int read_caller_name(const std::string& path, bool alias, std::string& name) {
+  DropKind kind = drop_kind(path);
+  if (kind == DropKind::unknown) {
+    complain(path + ": not a drop file veskar-door knows (DOOR.SYS, DOOR32.SYS, DORINFOn.DEF, CHAIN.TXT)");
+    return kUsageStatus;
+  }
+  std::string bytes;
+  if (!read_drop_bytes(path, bytes)) return kUsageStatus;
+  CallerName caller = caller_from_drop_file(kind, bytes, alias);
+  if (!caller.error.empty()) {
+    complain(path + " " + caller.error);
+    return kUsageStatus;
+  }
+  name = caller.name;
+  return 0;
+}
 
 }  // namespace veskar::door

@@ -40,4 +40,9 @@ std::string clean_name(const std::string& raw);
 // characters.
 std::string information_file(const std::string& name);
 
+// The caller's name from the drop file at path, read without waiting (a
+// FIFO in its place cannot hold the door up): 0 with name set, or the
+// status 2 with the message given.
+int read_caller_name(const std::string& path, bool alias, std::string& name);
+
 }  // namespace veskar::door
