@@ -106,6 +106,7 @@ TEST(CleanName, KeepsWhatVeskarCanRecord) {
       {"end\x1amark", "endmark"},
       {std::string("zero\0byte", 9), "zerobyte"},
       {"\x1b[1;31mRed", "[1;31mRed"},
+      {"DEL\x7f\x7fgone", "DELgone"},
       {"M\xe4x M\xfcller", "M\xe4x M\xfcller"},  // bytes of a code page stay as they are
       {"   ", ""},
       {std::string(100, 'x'), std::string(kMaxNameLength, 'x')},
