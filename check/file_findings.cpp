@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "door/drop_file.h"
 #include "textio/channels.h"
 #include "textio/failure.h"
 #include "timing/door_timing.h"
@@ -131,12 +132,34 @@ void check_start_record(Findings& found, Io& io, const std::string& path, const 
     read_start_record(io, run, path);
   } catch (const Failure& failure) {
     release_all_channels(io);
-    found.problem("veskar.tmp: it holds no start record that veskar can read (" + failure_words(failure) +
-                  "); a start run replaces it, but a finish run before one records nothing");
+    found.note("veskar.tmp: it holds no start record now (" + failure_words(failure) +
+               "); each start run writes one, and its finish run reads that");
     return;
   }
   found.ok("veskar.tmp: holds a start record: " + quoted(run.start_time_text) + ", minute " +
            std::to_string(run.start_minute_of_day) + " of the day");
+}
+
+void check_written_information(Findings& found, const NameSource& source, Look look, bool writable_directory) {
+  door::CallerName caller;
+  if (source.drop_file) {
+    caller = door::read_caller_name(*source.drop_file, source.drop_type, source.alias);
+  } else {
+    caller.name = door::clean_name(source.caller.value_or(""));
+    if (caller.name.empty()) caller.error = "the caller name is empty";
+  }
+  if (!caller.error.empty()) {
+    found.problem("veskar-door refuses the door and records nothing: " + caller.error);
+    return;
+  }
+  if (!caller.warning.empty()) found.note(caller.warning);
+  if (look.kind == Kind::directory) {
+    found.problem("veskar.bbs: it is a directory; veskar-door cannot put the caller's file in its place");
+  } else if (!writable_directory) {
+    found.problem("veskar.bbs: veskar-door cannot write it for the caller: it may not create files in the directory");
+  } else {
+    found.ok("veskar.bbs: veskar-door writes it for the caller: the caller label is " + quoted(caller.name));
+  }
 }
 
 }  // namespace veskar::check

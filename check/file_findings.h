@@ -5,9 +5,11 @@
 // only; whether veskar could write one is judged with access() and stat().
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "check/findings.h"
+#include "door/drop_file.h"
 #include "textio/io.h"
 
 namespace veskar::check {
@@ -28,6 +30,19 @@ void check_start_record(Findings& found, Io& io, const std::string& path, const 
                         bool writable_directory);
 void check_usage_file(Findings& found, const std::string& file, const std::string& host, Look look,
                       bool writable_directory);
+
+// Where veskar-door takes the caller's name from when it writes veskar.bbs
+// itself (-f or -c): then the file need not be there.
+struct NameSource {
+  std::optional<std::string> drop_file;
+  std::optional<std::string> caller;
+  door::DropKind drop_type = door::DropKind::unknown;
+  bool alias = false;
+  bool given() const { return drop_file.has_value() || caller.has_value(); }
+};
+
+// veskar.bbs as veskar-door writes it from the source given.
+void check_written_information(Findings& found, const NameSource& source, Look look, bool writable_directory);
 
 // Shared by the checks of each file: a file that is there but is no
 // regular file, or cannot be looked at (true, with the finding); a file

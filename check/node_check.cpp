@@ -10,6 +10,7 @@
 // path interpretation about ever longer beginnings of the text.
 #include "check/node_check.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,8 +19,11 @@
 
 #include "base/ascii.h"
 #include "check/file_findings.h"
+#include "check/door_number.h"
 #include "check/free_space.h"
+#include "check/node_in_use.h"
 #include "check/path_findings.h"
+#include "check/shared_directory.h"
 #include "platform/posix_platform.h"
 #include "textio/channels.h"
 #include "textio/failure.h"
@@ -67,8 +71,27 @@ bool find_files(Findings& found, PosixPlatform& os, const std::string& home, Nod
   return true;
 }
 
+// Who owns the directory, and who judges: root may read and write any
+// file, so its verdict is not the door user's.
+void judged_by(Findings& found, const struct stat& directory) {
+  if (::geteuid() != 0) return;
+  struct passwd* owner = ::getpwuid(directory.st_uid);
+  std::string name = owner != nullptr ? owner->pw_name : "uid " + std::to_string(directory.st_uid);
+  found.note("the verdict is root's, who may read and write any file: the directory belongs to " + name +
+             "; -u USER judges as the user that runs the doors");
+}
+
+void in_use(Findings& found, const std::string& directory) {
+  std::vector<pid_t> holders = node_holders(directory);
+  if (holders.empty()) return;
+  found.note("the node is in use now: a visit through veskar-door holds it (process " +
+             std::to_string(holders.front()) +
+             "); a second visit at the same time is not recorded, so each node needs its own directory");
+}
+
 // The directory, which exists, and the files in it.
-void check_files(Findings& found, PosixPlatform& os, const NodeFiles& files, const std::string& directory) {
+void check_files(Findings& found, PosixPlatform& os, const NodeQuestion& question, const NodeFiles& files,
+                 const std::string& directory) {
   bool writable = ::access(directory.c_str(), W_OK | X_OK) == 0;
   std::string why_not = writable ? "" : std::strerror(errno);
   Look looks[4];
@@ -83,15 +106,22 @@ void check_files(Findings& found, PosixPlatform& os, const NodeFiles& files, con
     found.note("veskar cannot create files in it (" + why_not + ")" +
                (creates ? "" : ", but all its files are there already"));
   }
+  const std::string names[4] = {kNames[0], kNames[1], kNames[2], kNames[3]};
+  bool writes_information = question.name.given();
+  check_shared_directory(found, directory, names, files.hosts, writes_information ? 1 : 0, 4);
   // The files, each with the path that veskar opens and the host file.
   Io io(os);
   for (int i = 0; i < 4; ++i) {
     found.ok(std::string(kNames[i]) + ": veskar opens " + upper_case(files.spelled[i]) + ", the file " +
              files.hosts[i] + (looks[i].kind == Kind::missing ? " (not there)" : ""));
-    switch (i) {
-      case 0: check_information_file(found, io, files.texts[0], files.hosts[0], looks[0]); break;
-      case 1: check_start_record(found, io, files.texts[1], files.hosts[1], looks[1], writable); break;
-      default: check_usage_file(found, kNames[i], files.hosts[i], looks[i], writable); break;
+    if (i == 0 && writes_information) {
+      check_written_information(found, question.name, looks[0], writable);
+    } else if (i == 0) {
+      check_information_file(found, io, files.texts[0], files.hosts[0], looks[0]);
+    } else if (i == 1) {
+      check_start_record(found, io, files.texts[1], files.hosts[1], looks[1], writable);
+    } else {
+      check_usage_file(found, kNames[i], files.hosts[i], looks[i], writable);
     }
   }
   check_free_space(found, directory, creates);
@@ -99,11 +129,16 @@ void check_files(Findings& found, PosixPlatform& os, const NodeFiles& files, con
 
 }  // namespace
 
-std::vector<Finding> check_node(const std::string& home) {
+std::vector<Finding> check_node(const NodeQuestion& question) {
   Findings found;
   PosixPlatform os("/", 0, nullptr);
+  const std::string& home = question.home;
   NodeFiles files;
-  if (!find_files(found, os, home, files)) return found.list;
+  bool usable = find_files(found, os, home, files);
+  if (question.door) {
+    if (std::optional<Finding> door = door_number_finding(*question.door)) found.list.push_back(*door);
+  }
+  if (!usable) return found.list;
   DottedNames dotted = dotted_names(os, home);
   for (const auto& [written, read_as] : dotted)
     found.note("veskar reads the name '" + written + "' as '" + read_as +
@@ -120,7 +155,9 @@ std::vector<Finding> check_node(const std::string& home) {
     return found.list;
   }
   found.ok("the home directory " + qualified_directory + " is the directory " + directory);
-  check_files(found, os, files, directory);
+  judged_by(found, st);
+  in_use(found, directory);
+  check_files(found, os, question, files, directory);
   return found.list;
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/end_mark.h"
 #include "check/file_findings.h"
+#include "check/usage_tail.h"
 #include "textio/channels.h"
 
 namespace veskar::check {
@@ -35,15 +36,8 @@ bool read_tail(const std::string& host, Tail& tail, std::string& trouble) {
     return false;
   }
   tail.size = st.st_size;
-  std::int64_t start = tail.size > kAppendScanWindow ? tail.size - kAppendScanWindow : 0;
-  char window[kAppendScanWindow];
-  ssize_t got = ::pread(fd, window, static_cast<std::size_t>(tail.size - start), start);
-  bool fine = got == tail.size - start;
-  tail.append_at = tail.size;
-  if (fine) {
-    const void* mark = std::memchr(window, kEndMark, static_cast<std::size_t>(got));
-    if (mark != nullptr) tail.append_at = start + (static_cast<const char*>(mark) - window);
-  }
+  tail.append_at = append_place(fd, tail.size);
+  bool fine = tail.append_at >= 0;
   // Readers stop at the first end mark of all.
   char block[65536];
   for (std::int64_t at = 0; fine && at < tail.append_at && tail.hidden_by < 0;) {
@@ -62,12 +56,43 @@ bool read_tail(const std::string& host, Tail& tail, std::string& trouble) {
     fine = ::pread(fd, &last, 1, tail.append_at - 1) == 1;
     tail.line_complete = last == '\n';
   }
-  if (!fine) trouble = got < 0 ? std::strerror(errno) : "it could not be read to its end";
+  if (!fine) trouble = tail.append_at < 0 ? std::strerror(errno) : "it could not be read to its end";
   ::close(fd);
   return fine;
 }
 
 }  // namespace
+
+std::int64_t append_place(int fd, std::int64_t size) {
+  std::int64_t start = size > kAppendScanWindow ? size - kAppendScanWindow : 0;
+  char window[kAppendScanWindow];
+  ssize_t got = ::pread(fd, window, static_cast<std::size_t>(size - start), start);
+  if (got != size - start) return -1;
+  const void* mark = std::memchr(window, kEndMark, static_cast<std::size_t>(got));
+  return mark != nullptr ? start + (static_cast<const char*>(mark) - window) : size;
+}
+
+std::int64_t append_place(const std::string& host) {
+  int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? 0 : -1;
+  struct stat st;
+  std::int64_t place = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? append_place(fd, st.st_size) : -1;
+  ::close(fd);
+  return place;
+}
+
+bool record_at(const std::string& host, std::int64_t place) {
+  int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  // No record is longer: its label is at most 32,766 characters.
+  std::string bytes(65536, '\0');
+  ssize_t got = ::pread(fd, bytes.data(), bytes.size(), place);
+  ::close(fd);
+  if (got <= 0) return false;
+  bytes.resize(static_cast<std::size_t>(got));
+  std::size_t end = bytes.find("\r\n");
+  return end != std::string::npos && end > 0 && bytes.find(kEndMark) > end;
+}
 
 void check_usage_file(Findings& found, const std::string& file, const std::string& host, Look look,
                       bool writable_directory) {

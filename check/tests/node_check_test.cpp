@@ -7,8 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <functional>
+#include <fcntl.h>
+#include <sys/file.h>
 
+#include <functional>
+#include <optional>
+
+#include "check/door_number.h"
 #include "check/free_space.h"
 #include "tests/support.h"
 
@@ -42,6 +47,8 @@ struct NodeRow {
   std::string home_after;                                // added to the node's path for the home text
   int problems;
   std::vector<Expected> findings;
+  // How veskar-door would run the visit (-f, -c, --door), given the node.
+  std::function<void(NodeQuestion& question, const std::string& node)> ask = nullptr;
 };
 
 std::string verdict_name(Verdict verdict) {
@@ -55,7 +62,10 @@ std::string shown(const std::vector<Finding>& findings) {
 }
 
 void expect_findings(const NodeRow& row, const std::string& home) {
-  std::vector<Finding> findings = check_node(home);
+  NodeQuestion question;
+  question.home = home;
+  if (row.ask) row.ask(question, home);
+  std::vector<Finding> findings = check_node(question);
   int problems = 0;
   for (const Finding& finding : findings) problems += finding.verdict == Verdict::problem ? 1 : 0;
   EXPECT_EQ(problems, row.problems) << row.what << "\n" << shown(findings);
@@ -122,7 +132,7 @@ TEST(CheckNode, EachSetUpGivesItsFindings) {
          visited(node);
          write_file(node + "/veskar.tmp", "xyz");
        },
-       "", 1, {{Verdict::problem, "veskar.tmp: it holds no start record that veskar can read"}}},
+       "", 0, {{Verdict::note, "veskar.tmp: it holds no start record now (it ends before the field); each start run"}}},
       {"veskar.bbs a directory",
        [](const std::string& node) {
          visited(node);
@@ -161,6 +171,134 @@ TEST(CheckNode, EachSetUpGivesItsFindings) {
     row.set_up(root.path());
     expect_findings(row, root.path() + row.home_after);
   }
+}
+
+void door32(const std::string& path, const std::string& real, const std::string& handle) {
+  write_file(path, "1\r\n2\r\n3\r\n4\r\n5\r\n" + real + "\r\n" + handle + "\r\n8\r\n");
+}
+
+// A node wired through veskar-door -c or -f: veskar.bbs and veskar.tmp
+// need not be there, since veskar-door and the start run write them.
+TEST(CheckNode, AsVeskarDoorRunsTheVisit) {
+  auto caller = [](const std::string& name) {
+    return [name](NodeQuestion& question, const std::string&) { question.name.caller = name; };
+  };
+  auto drop = [](const std::string& file, door::DropKind type, bool alias) {
+    return [=](NodeQuestion& question, const std::string& node) {
+      question.name.drop_file = node + "/" + file;
+      question.name.drop_type = type;
+      question.name.alias = alias;
+    };
+  };
+  const NodeRow rows[] = {
+      {"a new node with -c", [](const std::string&) {}, "", 0,
+       {{Verdict::ok, "veskar.bbs: veskar-door writes it for the caller: the caller label is \"JOHN DOE\""},
+        {Verdict::ok, "veskar.tmp: not there yet; the next start run creates it"}},
+       caller("JOHN DOE")},
+      {"an empty veskar.tmp with -c", [](const std::string& node) { write_file(node + "/veskar.tmp", ""); }, "", 0,
+       {{Verdict::note, "veskar.tmp: it holds no start record now"}}, caller("Ann")},
+      {"a too short veskar.bbs with -c",
+       [](const std::string& node) {
+         visited(node);
+         write_file(node + "/veskar.bbs", "BOB\r\n");
+       },
+       "", 0, {{Verdict::ok, "the caller label is \"Ann\""}}, caller("Ann")},
+      {"a new node with -f", [](const std::string& node) { door32(node + "/door32.sys", "Kim Lee", "kim"); }, "",
+       0, {{Verdict::ok, "the caller label is \"Kim Lee\""}}, drop("door32.sys", door::DropKind::unknown, false)},
+      {"-f with -a", [](const std::string& node) { door32(node + "/DOOR32.SYS", "Kim Lee", "kim"); }, "", 0,
+       {{Verdict::ok, "the caller label is \"kim\""}}, drop("DOOR32.SYS", door::DropKind::unknown, true)},
+      {"-f of a file named otherwise, with -t",
+       [](const std::string& node) { door32(node + "/node1.door32.sys", "Kim Lee", "kim"); }, "", 0,
+       {{Verdict::ok, "the caller label is \"Kim Lee\""}}, drop("node1.door32.sys", door::DropKind::door32_sys, false)},
+      {"-f of a file named otherwise", [](const std::string& node) { door32(node + "/node1.door32.sys", "K", "k"); },
+       "", 1, {{Verdict::problem, "veskar-door refuses the door and records nothing: "}},
+       drop("node1.door32.sys", door::DropKind::unknown, false)},
+      {"-f of a drop file too short", [](const std::string& node) { write_file(node + "/DOOR32.SYS", "1\r\n"); },
+       "", 1, {{Verdict::problem, "DOOR32.SYS has no line 6"}}, drop("DOOR32.SYS", door::DropKind::unknown, false)},
+      {"-f of a drop file without a name", [](const std::string& node) { door32(node + "/DOOR32.SYS", " ", ""); },
+       "", 0, {{Verdict::note, "the visit is recorded under an empty name"}, {Verdict::ok, "the caller label is \"\""}},
+       drop("DOOR32.SYS", door::DropKind::unknown, false)},
+      {"-f of a drop file that is not there", [](const std::string&) {}, "", 1,
+       {{Verdict::problem, "cannot read "}}, drop("DOOR.SYS", door::DropKind::unknown, false)},
+      {"--door 40000", visited, "", 1,
+       {{Verdict::problem, "the door number \"40000\": veskar records no visit: read from its start, the number is "
+                           "outside -32768 to 32767"}},
+       [](NodeQuestion& question, const std::string&) { question.door = "40000"; }},
+  };
+  for (const NodeRow& row : rows) {
+    ScratchDir root;
+    row.set_up(root.path());
+    expect_findings(row, root.path() + row.home_after);
+  }
+}
+
+TEST(DoorNumberFinding, AsTheFinishRunReadsIt) {
+  struct Row {
+    std::string door;
+    std::optional<Verdict> verdict;
+    std::string part;
+  };
+  const Row rows[] = {
+      {"3", std::nullopt, ""},
+      {"-1", std::nullopt, ""},
+      {"32767", std::nullopt, ""},
+      {"-32768", std::nullopt, ""},
+      {"DOOR5", std::nullopt, ""},
+      {"2.5", std::nullopt, ""},
+      {"0", std::nullopt, ""},
+      {"32768", Verdict::problem, "read from its start, the number is outside -32768 to 32767"},
+      {"40000", Verdict::problem, "read from its start, the number is outside"},
+      {"1E5", Verdict::problem, "read from its start, the number is outside"},
+      {"32767.5", Verdict::problem, "read from its start, the number is outside"},
+      {"3.5%", Verdict::problem, "the % or & after the number asks for a whole number"},
+      {"DOOR 40000", Verdict::problem, "the number that its digits, points and minus signs give is outside"},
+      {"door 1e5", std::nullopt, ""},  // from its start 0, then its digits 15: door 15
+      {"abc", Verdict::note, "veskar records it as door 0: it holds no digit"},
+      {"--help", Verdict::problem, "veskar prints its usage for it and records no visit"},
+      {"--version", Verdict::problem, "veskar prints its version"},
+      {"   ", Verdict::problem, "a blank tail as a start run"},
+  };
+  for (const Row& row : rows) {
+    std::optional<Finding> got = door_number_finding(row.door);
+    ASSERT_EQ(got.has_value(), row.verdict.has_value()) << row.door << ": " << (got ? got->text : "");
+    if (!got) continue;
+    EXPECT_EQ(got->verdict, *row.verdict) << row.door;
+    EXPECT_NE(got->text.find(row.part), std::string::npos) << row.door << ": " << got->text;
+  }
+}
+
+// A node that a visit holds, and one that others can write, as the
+// findings say them; root's verdict is said to be root's.
+TEST(CheckNode, InUseSharedAndJudgedByRoot) {
+  ScratchDir root;
+  visited(root.path());
+  NodeQuestion question;
+  question.home = root.path();
+  auto has = [&](Verdict verdict, const std::string& part) {
+    for (const Finding& finding : check_node(question))
+      if (finding.verdict == verdict && finding.text.find(part) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_EQ(has(Verdict::note, "the verdict is root's"), ::geteuid() == 0);
+  EXPECT_FALSE(has(Verdict::note, "the node is in use now"));
+  int lock = ::open(root.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  EXPECT_TRUE(has(Verdict::note, "the node is in use now: a visit through veskar-door holds it (process " +
+                                     std::to_string(::getpid()) + ")"));
+  ::close(lock);
+  EXPECT_FALSE(has(Verdict::note, "the node is in use now"));
+
+  EXPECT_FALSE(has(Verdict::note, "can write in the node directory"));
+  ::chmod(root.path().c_str(), 0777);
+  EXPECT_TRUE(has(Verdict::note, "can write in the node directory (mode 0777"));
+  EXPECT_FALSE(has(Verdict::problem, "so veskar refuses it"));
+  ::unlink(root.file("veskar.log").c_str());
+  ASSERT_EQ(::symlink("veskar.dat", root.file("veskar.log").c_str()), 0);
+  EXPECT_TRUE(has(Verdict::problem, "veskar.log: it is a symbolic link, so veskar refuses it"));
+  ASSERT_EQ(::link(root.file("veskar.tmp").c_str(), root.file("other").c_str()), 0);
+  EXPECT_TRUE(has(Verdict::problem, "veskar.tmp: it has a second hard link, so veskar refuses it"));
+  ::chmod(root.path().c_str(), 0700);
+  EXPECT_FALSE(has(Verdict::problem, "so veskar refuses it"));
 }
 
 // What only an unprivileged user meets: root reads and writes anything.
