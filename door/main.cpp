@@ -7,9 +7,15 @@
 // door/signals and the visit itself in door/visit.
 #include "base/command.h"
 #include "door/options.h"
+#include "door/signals.h"
 #include "door/visit.h"
 
 int main(int argc, char** argv) {
+  // Blocked from the first instruction: a signal while the drop file is
+  // read or veskar.bbs written waits, and ends veskar-door before the
+  // start run.
+  veskar::door::SignalState state;
+  veskar::door::block_signals(state);
   veskar::set_command_name("veskar-door");
   veskar::door::Options options;
   try {
@@ -17,5 +23,5 @@ int main(int argc, char** argv) {
   } catch (const veskar::UsageError& error) {
     return veskar::usage_failed(error, veskar::door::kUsageStatus);
   }
-  return veskar::door::run_visit(options);
+  return veskar::door::run_visit(options, state);
 }

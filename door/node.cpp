@@ -1,5 +1,7 @@
 #include "door/node.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,34 +18,60 @@
 
 namespace veskar::door {
 
+namespace {
+
+// The home directory text as the sysop typed it, and the directory that
+// veskar reads it as where that differs.
+std::string shown_home(const std::string& home, const std::string& directory) {
+  if (home.empty()) return "the root directory (VKPATH is not set)";
+  std::string shown = "'" + home + "'";
+  if (!directory.empty() && directory != home) shown += " (veskar reads it as " + directory + ")";
+  return shown;
+}
+
+}  // namespace
+
 Node find_node(PosixPlatform& os, const std::string& home) {
   Node node;
-  std::string shown = home.empty() ? "the root directory (VKPATH is not set)" : "'" + home + "'";
-  std::string qualified;
+  std::string qualified, log, data;
   try {
     qualified = qualify_path(os, home + "\\veskar.bbs");
+    log = qualify_path(os, home + "\\veskar.log");
+    data = qualify_path(os, home + "\\veskar.dat");
   } catch (const Failure&) {
-    warn("veskar cannot use the node directory " + shown +
+    warn("veskar cannot use the node directory " + shown_home(home, "") +
          ": its path breaks veskar's path rules (veskar-check says why); this visit is not recorded");
     return node;
   }
   node.information = os.host_path(qualified);
   std::size_t slash = node.information.find_last_of('/');
   if (node.information.empty() || slash == std::string::npos) {
-    warn("veskar cannot use the node directory " + shown + ": no such drive; this visit is not recorded");
+    warn("veskar cannot use the node directory " + shown_home(home, "") + ": no such drive; this visit is not recorded");
     return node;
   }
   node.directory = slash == 0 ? "/" : node.information.substr(0, slash);
+  node.log = os.host_path(log);
+  node.data = os.host_path(data);
   struct stat st;
   if (::stat(node.directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    warn("the node directory " + node.directory + " does not exist; this visit is not recorded");
+    warn("the node directory " + shown_home(home, node.directory) + " does not exist; this visit is not recorded");
     return node;
   }
   node.usable = true;
   if (::access(node.directory.c_str(), W_OK | X_OK) != 0)
-    warn("cannot write in the node directory " + node.directory + " (" + std::strerror(errno) +
+    warn("cannot write in the node directory " + shown_home(home, node.directory) + " (" + std::strerror(errno) +
          "); veskar may record nothing (veskar-check says more)");
   return node;
+}
+
+NodeLock lock_node(const std::string& directory, int& fd) {
+  fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return NodeLock::none;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return NodeLock::held;
+  int error = errno;
+  ::close(fd);
+  fd = -1;
+  return error == EWOULDBLOCK ? NodeLock::busy : NodeLock::none;
 }
 
 bool write_information_file(PosixPlatform& os, const Node& node, const std::string& name) {

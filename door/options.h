@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "door/drop_file.h"
+
 namespace veskar::door {
 
 constexpr int kUsageStatus = 2;
@@ -13,6 +15,7 @@ struct Options {
   std::optional<std::string> home;
   std::optional<std::string> drop_file;
   std::optional<std::string> caller;
+  DropKind drop_type = DropKind::unknown;  // -t; unknown: by the drop file's name
   bool alias = false;
   bool quiet = false;
   std::string door;

@@ -22,25 +22,35 @@ extern "C" void note_signal(int number) {
 
 extern "C" void note_child(int) {}
 
+constexpr int kWriteSignals[] = {SIGPIPE, SIGXFSZ};
+
 }  // namespace
 
 const std::vector<int>& caught_signals() {
-  static const std::vector<int> kCaught = {SIGHUP, SIGINT, SIGTERM};
+  static const std::vector<int> kCaught = [] {
+    std::vector<int> list = {SIGHUP,  SIGINT,    SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM,
+                             SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR};
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) list.push_back(number);
+    return list;
+  }();
   return kCaught;
 }
 
 int first_signal() { return g_first_signal; }
 
-void catch_signals(SignalState& state) {
+void block_signals(SignalState& state) {
   sigset_t blocked;
   sigemptyset(&blocked);
   for (int number : caught_signals()) sigaddset(&blocked, number);
   sigaddset(&blocked, SIGCHLD);
+  sigaddset(&blocked, SIGTTOU);
   ::sigprocmask(SIG_BLOCK, &blocked, &state.original_mask);
   state.wait_mask = state.original_mask;
   for (int number : caught_signals()) sigdelset(&state.wait_mask, number);
   sigdelset(&state.wait_mask, SIGCHLD);
+}
 
+void catch_signals(SignalState& state) {
   struct sigaction catcher = {};
   catcher.sa_handler = note_signal;
   sigfillset(&catcher.sa_mask);
@@ -56,17 +66,19 @@ void catch_signals(SignalState& state) {
   ::sigaction(SIGCHLD, &child, &state.original_child);
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGPIPE, &ignore, &state.original_pipe);
+  for (int number : kWriteSignals) ::sigaction(number, &ignore, &state.original[number]);
 }
 
 void child_signals(const SignalState& state, bool door) {
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  for (int number : caught_signals()) ::sigaction(number, door ? &state.original[number] : &ignore, nullptr);
+  ::sigaction(SIGPIPE, door ? &state.original[SIGPIPE] : &ignore, nullptr);
   struct sigaction plain = {};
-  plain.sa_handler = door ? SIG_DFL : SIG_IGN;
-  for (int number : caught_signals()) ::sigaction(number, door ? &state.original[number] : &plain, nullptr);
-  ::sigaction(SIGPIPE, door ? &state.original_pipe : &plain, nullptr);
-  struct sigaction child_default = {};
-  child_default.sa_handler = SIG_DFL;
-  ::sigaction(SIGCHLD, door ? &state.original_child : &child_default, nullptr);
+  plain.sa_handler = SIG_DFL;
+  // veskar meets a file-size limit as a full disk on its own.
+  ::sigaction(SIGXFSZ, door ? &state.original[SIGXFSZ] : &plain, nullptr);
+  ::sigaction(SIGCHLD, door ? &state.original_child : &plain, nullptr);
   ::sigprocmask(SIG_SETMASK, &state.original_mask, nullptr);
 }
 
@@ -76,12 +88,10 @@ int wait_for(pid_t child, const SignalState& state, bool forward) {
     pid_t done = ::waitpid(child, &status, WNOHANG);
     if (done == child) break;
     if (done < 0 && errno != EINTR) return kNotFound;
-    if (forward) {
-      for (int number : caught_signals()) {
-        if (g_pending[number] == 0) continue;
-        g_pending[number] = 0;
-        ::kill(child, number);
-      }
+    for (int number : caught_signals()) {
+      if (!forward || g_pending[number] == 0) continue;
+      g_pending[number] = 0;
+      if (::getpgid(child) != child || ::kill(-child, number) != 0) ::kill(child, number);
     }
     if (done == 0) ::sigsuspend(&state.wait_mask);
   }

@@ -1,20 +1,18 @@
 #include "door/visit.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 #include "base/command.h"
-#include "door/drop_file.h"
-#include "door/node.h"
 #include "door/path_lookup.h"
-#include "textio/convert.h"
+#include "door/terminal.h"
 
 namespace veskar::door {
 
@@ -43,9 +41,14 @@ void run_veskar(const std::string& veskar, const std::string& door, const Option
   wait_for(child, state, false);
 }
 
-pid_t start_door(const std::string& path, char** argv, const SignalState& state) {
-  pid_t child = ::fork();
-  if (child != 0) return child;
+namespace {
+
+// In the child: the door's own process group and the terminal, its
+// dispositions, then its program; on failure the errno goes to report.
+[[noreturn]] void exec_door(const std::string& path, char** argv, const SignalState& state, int terminal,
+                            int report) {
+  ::setpgid(0, 0);
+  if (terminal >= 0) ::tcsetpgrp(terminal, ::getpgrp());
   child_signals(state, true);
   ::execv(path.c_str(), argv);
   if (errno == ENOEXEC) {
@@ -55,64 +58,69 @@ pid_t start_door(const std::string& path, char** argv, const SignalState& state)
     shell.push_back(nullptr);
     ::execv("/bin/sh", shell.data());
   }
-  int saved = errno;
-  complain(std::string(argv[0]) + ": " + std::strerror(saved));
-  ::_exit(saved == ENOENT ? kNotFound : kNotExecutable);
+  int error = errno;
+  if (::write(report, &error, sizeof error) < 0) ::_exit(kNotExecutable);
+  ::_exit(kNotExecutable);
 }
 
-namespace {
-
-// The caller's name that veskar.bbs is to be written for: none without
-// -f and -c. The status 2 when the drop file does not give it.
-int caller_name(const Options& options, std::optional<std::string>& name) {
-  if (options.drop_file) {
-    std::string from_file;
-    if (int status = read_caller_name(*options.drop_file, options.alias, from_file); status != 0) return status;
-    name = from_file;
-  } else if (options.caller) {
-    name = clean_name(*options.caller);
-  }
-  return 0;
+// The interpreter that a #! line names, or "" when the file has none.
+std::string interpreter_of(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return "";
+  char head[256];
+  ssize_t got = ::read(fd, head, sizeof head);
+  ::close(fd);
+  if (got < 2 || head[0] != '#' || head[1] != '!') return "";
+  std::string line(head + 2, static_cast<std::size_t>(got - 2));
+  std::size_t start = line.find_first_not_of(" \t");
+  if (start == std::string::npos) return "";
+  return line.substr(start, line.find_first_of(" \t\n", start) - start);
 }
 
 }  // namespace
 
-int run_visit(const Options& options) {
-  // Everything that would stop the door is found before veskar's start
-  // run, so that a door that never runs leaves no visit behind.
-  std::string program;
-  if (int status = find_program(options.program[0], program); status != 0) return status;
-  std::optional<std::string> name;
-  if (int status = caller_name(options, name); status != 0) return status;
-
-  PosixPlatform os("/", 0, nullptr);
-  std::string home = options.home ? *options.home : environment_lookup(os, "VKPATH");
-  Node node = find_node(os, home);
-  // Without a veskar.bbs of this caller's, a record would carry an earlier
-  // caller's name: better none.
-  bool record = node.usable && (!name || write_information_file(os, node, *name));
-  std::string veskar = record ? find_veskar() : std::string();
-  if (record && veskar.empty()) {
-    warn("veskar is neither beside veskar-door nor on PATH; this visit is not recorded");
-    record = false;
+DoorStart start_door(const std::string& path, char** argv, const SignalState& state) {
+  DoorStart door;
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    door.error = errno;
+    return door;
   }
-
-  SignalState state;
-  catch_signals(state);
-  if (record) run_veskar(veskar, "", options, state);
-  take_pending_signals(state);
-  // Stopped before the door started: no visit, so no finish run either.
-  if (first_signal() != 0) return 128 + first_signal();
-  pid_t door = start_door(program, options.program, state);
-  int status = kNotFound;
-  if (door < 0) {
-    complain(std::string("cannot run ") + options.program[0] + ": " + std::strerror(errno));
+  int terminal = foreground_terminal();
+  door.terminal = terminal;
+  door.pid = ::fork();
+  if (door.pid == 0) exec_door(path, argv, state, terminal, report[1]);
+  ::close(report[1]);
+  if (door.pid < 0) {
+    door.error = errno;
+    ::close(report[0]);
+    return door;
+  }
+  // Both make the group, so that it is there before either goes on.
+  ::setpgid(door.pid, door.pid);
+  if (terminal >= 0) ::tcsetpgrp(terminal, door.pid);
+  ssize_t got;
+  do got = ::read(report[0], &door.error, sizeof door.error);
+  while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (got == sizeof door.error) {
+    while (::waitpid(door.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    take_terminal_back(terminal);
   } else {
-    status = wait_for(door, state, true);
+    door.error = 0;
   }
-  if (record) run_veskar(veskar, options.door, options, state);
-  if (first_signal() != 0) return 128 + first_signal();
-  return status;
+  return door;
+}
+
+int door_not_started(const std::string& program, const std::string& path, int error) {
+  std::string interpreter = error == ENOENT ? interpreter_of(path) : "";
+  if (!interpreter.empty() && ::access(interpreter.c_str(), X_OK) != 0) {
+    complain(program + ": its interpreter " + interpreter + " is not there; no visit is recorded");
+  } else {
+    complain(program + ": " + std::strerror(error) + "; no visit is recorded");
+  }
+  return error == ENOENT || error == ENOTDIR ? kNotFound : kNotExecutable;
 }
 
 }  // namespace veskar::door

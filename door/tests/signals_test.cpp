@@ -59,6 +59,7 @@ TEST(CatchSignals, IgnoredStaysIgnoredAndVeskarIgnoresTheCaughtOnes) {
     std::string seen = in_child([&](int out) {
       for (int number : row.ignored_at_start) ::signal(number, SIG_IGN);
       SignalState state;
+      block_signals(state);
       catch_signals(state);
       put(out, dispositions() + "|");
       for (bool door : {true, false}) {
@@ -79,6 +80,7 @@ TEST(WaitFor, PassesACaughtSignalOnToTheChild) {
   std::string seen = in_child(
       [](int out) {
         SignalState state;
+        block_signals(state);
         catch_signals(state);
         pid_t child = ::fork();
         if (child == 0) {

@@ -25,11 +25,13 @@ std::pair<int, std::string> door_run(const ScratchDir& root, const std::string& 
   ::chmod(door.c_str(), mode);
   std::string seen = in_child([&](int out) {
     SignalState state;
-    catch_signals(state);
     std::string out_file = root.file("out");
     char* argv[] = {const_cast<char*>(door.c_str()), const_cast<char*>(out_file.c_str()), nullptr};
-    pid_t child = start_door(door, argv, state);
-    put(out, std::to_string(wait_for(child, state, true)));
+    block_signals(state);
+    catch_signals(state);
+    DoorStart child = start_door(door, argv, state);
+    put(out, std::to_string(child.error != 0 ? door_not_started(door, door, child.error)
+                                             : wait_for(child.pid, state, true)));
   });
   return {std::stoi(seen), read_file(root.file("out"))};
 }
