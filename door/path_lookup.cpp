@@ -45,7 +45,11 @@ int find_on_path(const std::string& name, const std::string& search, std::string
       path = candidate;
       return 0;
     }
-    if (error != ENOENT && error != ENOTDIR && refused == 0) refused = error;
+    // A file that is there but may not be run is kept for the message; a
+    // directory on the list that cannot be searched is passed over, as a
+    // shell passes over one without the file.
+    struct stat st;
+    if (refused == 0 && ::stat(candidate.c_str(), &st) == 0) refused = error;
     at = colon + 1;
   }
   return refused != 0 ? refused : ENOENT;

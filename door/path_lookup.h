@@ -17,7 +17,8 @@ bool executable_file(const std::string& path, int& error);
 std::string search_path();
 
 // A command name looked for along the colon-separated search list (an
-// empty entry is the working directory): the first executable file wins.
+// empty entry is the working directory): the first executable file wins;
+// a directory that cannot be searched, or is not there, is passed over.
 // 0 when found, with path set; else the error of the first file that is
 // there but may not be run, or ENOENT.
 int find_on_path(const std::string& name, const std::string& search, std::string& path);

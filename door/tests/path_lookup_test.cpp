@@ -67,6 +67,19 @@ TEST(FindOnPath, LooksAsAShellDoes) {
   }
 }
 
+// Root searches every directory, whatever its mode.
+TEST(FindOnPath, PassesOverADirectoryThatCannotBeSearched) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may search every directory, so none is passed over";
+  ScratchDir root;
+  ::mkdir(root.file("closed").c_str(), 0755);
+  make_tool(root.file("closed/tool"), 0755);
+  ::chmod(root.file("closed").c_str(), 0);
+  std::string path;
+  EXPECT_EQ(find_on_path("tool", root.file("closed"), path), ENOENT);
+  EXPECT_EQ(find_on_path("tool", root.file("closed") + ":/nonexistent", path), ENOENT);
+  ::chmod(root.file("closed").c_str(), 0755);
+}
+
 TEST(FindProgram, StatusAsAShellGivesIt) {
   ScratchDir root;
   make_tool(root.file("runs"), 0755);
