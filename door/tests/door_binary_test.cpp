@@ -3,6 +3,9 @@
 // never starts, signals, names and drop files, each with real processes
 // and files.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
@@ -300,6 +303,53 @@ TEST(DoorBinary, TheHomeAsTyped) {
                             ") does not exist"),
             std::string::npos)
       << run.errors;
+}
+
+// On a terminal the door gets its foreground: it reads what the caller
+// types (a door in the background would be stopped by SIGTTIN), and
+// veskar-door takes the terminal back for the finish run (with TOSTOP set,
+// a background process that writes to the terminal is stopped).
+TEST(DoorBinary, TheDoorHasTheTerminal) {
+  ScratchDir node;
+  int master = -1;
+  pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    struct termios modes;
+    ::tcgetattr(0, &modes);
+    modes.c_lflag |= TOSTOP;
+    ::tcsetattr(0, TCSANOW, &modes);
+    std::vector<std::string> env = host_environment();
+    std::vector<char*> e;
+    for (const std::string& s : env) e.push_back(const_cast<char*>(s.c_str()));
+    e.push_back(nullptr);
+    std::string binary = door_binary();
+    char* argv[] = {binary.data(), const_cast<char*>("-d"), const_cast<char*>(node.path().c_str()),
+                    const_cast<char*>("-c"), const_cast<char*>("Tty Caller"), const_cast<char*>("3"),
+                    const_cast<char*>("sh"), const_cast<char*>("-c"),
+                    const_cast<char*>("read line; echo \"got:$line\""), nullptr};
+    ::execve(argv[0], argv, e.data());
+    ::_exit(127);
+  }
+  std::string typed = "hello\n";
+  ASSERT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  std::string seen;
+  char block[512];
+  struct pollfd ready = {master, POLLIN, 0};
+  while (seen.find("Using door#") == std::string::npos && ::poll(&ready, 1, 10000) == 1) {
+    ssize_t got = ::read(master, block, sizeof block);
+    if (got <= 0) break;
+    seen.append(block, static_cast<std::size_t>(got));
+  }
+  int status = 0;
+  if (::waitpid(child, &status, WNOHANG) == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  ::close(master);
+  EXPECT_NE(seen.find("got:hello"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("Using door#  3"), std::string::npos) << seen;
+  EXPECT_EQ(recorded_labels(node.file("veskar.dat")), std::vector<std::string>{"Tty Caller"});
 }
 
 }  // namespace

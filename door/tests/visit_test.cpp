@@ -30,10 +30,14 @@ std::pair<int, std::string> door_run(const ScratchDir& root, const std::string& 
     block_signals(state);
     catch_signals(state);
     DoorStart child = start_door(door, argv, state);
-    put(out, std::to_string(child.error != 0 ? door_not_started(door, door, child.error)
-                                             : wait_for(child.pid, state, true)));
+    // "!" marks a program that did not start.
+    std::string text = std::to_string(child.error != 0 ? door_not_started(door, door, child.error)
+                                                       : wait_for(child.pid, state, true));
+    if (child.error != 0) text.insert(text.begin(), '!');
+    put(out, text);
   });
-  return {std::stoi(seen), read_file(root.file("out"))};
+  bool started = seen.empty() || seen[0] != '!';
+  return {started ? std::stoi(seen) : -std::stoi(seen.substr(1)), read_file(root.file("out"))};
 }
 
 TEST(StartDoor, RunsAFileWithoutAnInterpreterLineWithTheShell) {
@@ -41,13 +45,17 @@ TEST(StartDoor, RunsAFileWithoutAnInterpreterLineWithTheShell) {
     const char* what;
     std::string bytes;
     mode_t mode;
-    int status;
+    int status;  // negative: the program did not start, and veskar-door ends with minus it
     std::string out;
   };
   const Row rows[] = {
       {"no #! line", "echo \"shell $#\" >\"$1\"\nexit 5\n", 0755, 5, "shell 1\n"},
       {"a #! line", "#!/bin/sh\necho \"named $#\" >\"$1\"\n", 0755, 0, "named 1\n"},
-      {"not executable", "echo ran >\"$1\"\n", 0644, 126, ""},
+      {"not executable", "echo ran >\"$1\"\n", 0644, -126, ""},
+      // The exec pipe tells a program that never started from one that
+      // ended with the same status.
+      {"a missing #! interpreter", "#!/nonexistent/sh\necho ran >\"$1\"\n", 0755, -127, ""},
+      {"a door that ends with 127 itself", "#!/bin/sh\necho ran >\"$1\"\nexit 127\n", 0755, 127, "ran\n"},
   };
   for (const Row& row : rows) {
     ScratchDir root;
