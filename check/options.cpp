@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/command.h"
+#include "door/name_options.h"
 
 namespace veskar::check {
 
@@ -45,21 +46,11 @@ const struct option kLong[] = {{"drop-file", required_argument, nullptr, 'f'},
                                {"version", no_argument, nullptr, 'V'},
                                {nullptr, 0, nullptr, 0}};
 
-[[noreturn]] void unknown_option(char** argv) {
-  if (optopt != 0) usage_error(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
-  usage_error(std::string("unknown option '") + argv[optind - 1] + "'");
-}
-
 void take_option(Options& options, int option, char** argv) {
   NameSource& name = options.question.name;
   switch (option) {
     case 'f': name.drop_file = optarg; break;
-    case 't':
-      name.drop_type = door::drop_kind_named(optarg);
-      if (name.drop_type == door::DropKind::unknown)
-        usage_error(std::string("unknown drop file type '") + optarg +
-                    "': give door.sys, door32.sys, dorinfo or chain.txt");
-      break;
+    case 't': name.drop_type = door::drop_type_option(optarg); break;
     case 'a': name.alias = true; break;
     case 'c': name.caller = optarg; break;
     case 'n': options.question.door = optarg; break;
@@ -67,7 +58,7 @@ void take_option(Options& options, int option, char** argv) {
     case 'h': std::exit(show_usage(kUsage, kUsageStatus));
     case 'V': std::exit(show_version(kUsageStatus));
     case ':': usage_error(std::string("option '") + argv[optind - 1] + "' needs a value");
-    default: unknown_option(argv);
+    default: door::unknown_option(argv);
   }
 }
 
@@ -79,10 +70,8 @@ Options parse_options(int argc, char** argv) {
   int option;
   while ((option = getopt_long(argc, argv, ":f:t:ac:u:hV", kLong, nullptr)) != -1) take_option(options, option, argv);
   const NameSource& name = options.question.name;
-  if (name.drop_file && name.caller) usage_error("give either --drop-file or --caller, not both");
-  if (name.alias && !name.drop_file) usage_error("--alias takes the handle from a drop file: give --drop-file");
-  if (name.drop_type != door::DropKind::unknown && !name.drop_file)
-    usage_error("--drop-type names the kind of a drop file: give --drop-file");
+  door::check_name_options(name.drop_file.has_value(), name.caller.has_value(), name.alias,
+                           name.drop_type != door::DropKind::unknown);
   if (argc - optind > 1) usage_error("more than one DIR");
   if (optind < argc) options.home = argv[optind];
   return options;

@@ -8,6 +8,7 @@
 #include "base/ascii.h"
 #include "base/command.h"
 #include "door/drop_file.h"
+#include "door/name_options.h"
 
 namespace veskar::door {
 
@@ -49,17 +50,10 @@ const struct option kLong[] = {{"home", required_argument, nullptr, 'd'},
                                {"version", no_argument, nullptr, 'V'},
                                {nullptr, 0, nullptr, 0}};
 
-[[noreturn]] void unknown_option(char** argv) {
-  if (optopt != 0) usage_error(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
-  usage_error(std::string("unknown option '") + argv[optind - 1] + "'");
-}
-
 // The options that go together, and DOOR and PROGRAM after them.
 void check_operands(Options& options, int argc, char** argv) {
-  if (options.drop_file && options.caller) usage_error("give either --drop-file or --caller, not both");
-  if (options.alias && !options.drop_file) usage_error("--alias takes the handle from a drop file: give --drop-file");
-  if (options.drop_type != DropKind::unknown && !options.drop_file)
-    usage_error("--drop-type names the kind of a drop file: give --drop-file");
+  check_name_options(options.drop_file.has_value(), options.caller.has_value(), options.alias,
+                     options.drop_type != DropKind::unknown);
   if (options.caller && clean_name(*options.caller).empty()) usage_error("the caller name is empty");
   if (argc - optind < 2) usage_error(argc - optind == 0 ? "no DOOR and no PROGRAM" : "no PROGRAM");
   options.door = argv[optind];
@@ -71,13 +65,6 @@ void check_operands(Options& options, int argc, char** argv) {
 // A negative number (-1, -.5) where DOOR is due is DOOR, not an option.
 bool negative_number(const char* argument) {
   return argument != nullptr && argument[0] == '-' && (is_digit(argument[1]) || argument[1] == '.');
-}
-
-DropKind drop_type(const char* type) {
-  DropKind kind = drop_kind_named(type);
-  if (kind == DropKind::unknown)
-    usage_error(std::string("unknown drop file type '") + type + "': give door.sys, door32.sys, dorinfo or chain.txt");
-  return kind;
 }
 
 }  // namespace
@@ -94,7 +81,7 @@ Options parse_options(int argc, char** argv) {
       case 'd': options.home = optarg; break;
       case 'f': options.drop_file = optarg; break;
       case 'c': options.caller = optarg; break;
-      case 't': options.drop_type = drop_type(optarg); break;
+      case 't': options.drop_type = drop_type_option(optarg); break;
       case 'a': options.alias = true; break;
       case 'q': options.quiet = true; break;
       case 'h': std::exit(show_usage(kUsage, kUsageStatus));
