@@ -1,73 +1,35 @@
 // veskar-check: why would this node record nothing? Reads a home directory
 // text as veskar reads VKPATH and says, one line per finding, whether a
-// door visit there would be recorded. It only reads; see README.md.
-#include <getopt.h>
-
+// door visit there would be recorded. It only reads; see README.md. The
+// findings are in check/node_check and the files it calls.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "base/command.h"
-#include "check/node_check.h"
+#include "check/as_user.h"
+#include "check/options.h"
 #include "platform/posix_platform.h"
 #include "textio/convert.h"
-
 
 namespace veskar::check {
 namespace {
 
-constexpr int kRecorded = 0, kNotRecorded = 1, kUsageStatus = 2;
-
-const char kUsage[] =
-    "Usage: veskar-check [OPTION]... [DIR]\n"
-    "Say whether a door visit in the home directory DIR would be recorded by veskar,\n"
-    "and if not, why: the path veskar builds for each of its four files and the\n"
-    "file it names, the directory, veskar.bbs and the caller label its first field\n"
-    "gives, the start record, the usage log and data file, and the free space.\n"
-    "DIR is read as veskar reads VKPATH (C:\\BBS\\NODE1 and /srv/bbs/node1 both\n"
-    "work); without DIR, VKPATH's value is checked. Nothing is changed.\n"
-    "\n"
-    "  -h, --help     show this help and exit\n"
-    "  -V, --version  show the version and exit\n"
-    "\n"
-    "Exit status: 0 when a door visit would be recorded, 1 when not, 2 for a usage\n"
-    "error.\n";
-
-int usage_error(const std::string& message) { return usage_failed(UsageError{message}, kUsageStatus); }
-
-int run(int argc, char** argv) {
-  static const struct option kLong[] = {{"help", no_argument, nullptr, 'h'},
-                                        {"version", no_argument, nullptr, 'V'},
-                                        {nullptr, 0, nullptr, 0}};
-  opterr = 0;
-  int option;
-  while ((option = getopt_long(argc, argv, "hV", kLong, nullptr)) != -1) {
-    switch (option) {
-      case 'h': return show_usage(kUsage, kUsageStatus);
-      case 'V': return show_version(kUsageStatus);
-      default:
-        if (optopt != 0) return usage_error(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
-        return usage_error(std::string("unknown option '") + argv[optind - 1] + "'");
-    }
+// Sets the home directory text, from DIR or VKPATH; the line that says it.
+std::string home_line(Options& options) {
+  std::string& home = options.question.home;
+  if (options.home) {
+    home = *options.home;
+    return "home directory: " + quoted(home, home.size());
   }
-  if (argc - optind > 1) return usage_error("more than one DIR");
+  PosixPlatform os("/", 0, nullptr);
+  home = environment_lookup(os, "VKPATH");
+  if (home.empty()) return "home directory: VKPATH is not set (or empty), so veskar uses the root directory";
+  return "home directory: " + quoted(home, home.size()) + ", from VKPATH";
+}
 
-  std::string home;
-  if (optind < argc) {
-    home = argv[optind];
-    std::printf("home directory: %s\n", quoted(home, home.size()).c_str());
-  } else {
-    PosixPlatform os("/", 0, nullptr);
-    home = environment_lookup(os, "VKPATH");
-    if (home.empty()) {
-      std::printf("home directory: VKPATH is not set (or empty), so veskar uses the root directory\n");
-    } else {
-      std::printf("home directory: %s, from VKPATH\n", quoted(home, home.size()).c_str());
-    }
-  }
-
+int say_findings(const std::vector<Finding>& findings) {
   int problems = 0;
-  for (const Finding& finding : check_node(home)) {
+  for (const Finding& finding : findings) {
     const char* verdict = finding.verdict == Verdict::ok ? "ok" : finding.verdict == Verdict::note ? "note" : "problem";
     if (finding.verdict == Verdict::problem) ++problems;
     std::printf("%s: %s\n", verdict, finding.text.c_str());
@@ -80,6 +42,29 @@ int run(int argc, char** argv) {
   }
   if (std::fflush(stdout) != 0) return kUsageStatus;
   return problems == 0 ? kRecorded : kNotRecorded;
+}
+
+int run(int argc, char** argv) {
+  Options options;
+  try {
+    options = parse_options(argc, argv);
+  } catch (const UsageError& error) {
+    return usage_failed(error, kUsageStatus);
+  }
+  std::string home = home_line(options);
+  std::vector<Finding> findings;
+  std::string trouble;
+  if (options.user && !check_node_as(*options.user, options.question, findings, trouble)) {
+    complain(trouble);
+    return kUsageStatus;
+  }
+  std::printf("%s\n", home.c_str());
+  if (options.user) {
+    std::printf("judged as the user: %s\n", options.user->c_str());
+  } else {
+    findings = check_node(options.question);
+  }
+  return say_findings(findings);
 }
 
 }  // namespace

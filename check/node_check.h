@@ -1,33 +1,28 @@
 // What veskar-check finds in a node: whether veskar, given a home
 // directory text, can open its four files, read the caller's name and
 // append its records, judged with veskar's own path interpretation, name
-// resolution, field reading and caller label. Nothing is written or opened
-// for writing.
+// resolution, field reading and caller label, for the user that runs it.
+// Nothing is written or opened for writing.
 #pragma once
 
-#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "check/file_findings.h"
+#include "check/findings.h"
+
 namespace veskar::check {
 
-enum class Verdict {
-  ok,       // as it should be
-  note,     // worth knowing; a visit is still recorded
-  problem,  // a door visit would not be recorded (whole)
+// What is asked: the node, and how veskar-door would run the visit.
+struct NodeQuestion {
+  std::string home;                 // the home directory text, VKPATH's value
+  NameSource name;                  // -f, -c, -t, -a: veskar-door writes veskar.bbs
+  std::optional<std::string> door;  // --door: the door number veskar is given
 };
 
-struct Finding {
-  Verdict verdict;
-  std::string text;  // one line, without its line end
-};
-
-// A byte string in double quotes, each byte that is not printable ASCII as
-// \xNN, cut after max bytes.
-std::string quoted(const std::string& bytes, std::size_t max = 60);
-
-// The findings for a home directory text (VKPATH's value), in the order a
-// sysop reads them: the path, the directory, each file, the free space.
-std::vector<Finding> check_node(const std::string& home);
+// The findings, in the order a sysop reads them: the path, the door
+// number, the directory, each file, the free space.
+std::vector<Finding> check_node(const NodeQuestion& question);
 
 }  // namespace veskar::check
