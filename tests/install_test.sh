@@ -366,12 +366,16 @@ $owners"
 
     # Installed by dpkg into a scratch root with a database and a log of its
     # own (the database knows no libc6), by any user: man then shows the
-    # page by name, and removing the package leaves no file of it.
+    # page by name, and removing the package leaves no file of it. dpkg
+    # wants ldconfig and start-stop-daemon on its PATH, which a user's PATH
+    # need not reach.
     need man
     dpkg_root=$scratch/dpkg-root
     mkdir -p "$dpkg_root/var/lib/dpkg/info" "$dpkg_root/var/lib/dpkg/updates"
     : >"$dpkg_root/var/lib/dpkg/status"
-    scratch_dpkg() { dpkg --root="$dpkg_root" --log="$scratch/dpkg.log" --force-not-root "$@"; }
+    scratch_dpkg() {
+      PATH=$PATH:/usr/sbin:/sbin dpkg --root="$dpkg_root" --log="$scratch/dpkg.log" --force-not-root "$@"
+    }
     scratch_dpkg --force-depends -i "$deb" >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "dpkg -i"; }
     scratch_dpkg -s veskar | grep -qx 'Status: install ok installed' || fail "dpkg does not list veskar"
     LC_ALL=C MANPAGER=cat PAGER=cat MANWIDTH=80 man -M "$dpkg_root/usr/share/man" veskar 2>&1 |
