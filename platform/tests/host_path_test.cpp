@@ -26,7 +26,9 @@ struct Case {
 // What a fresh layer opens for the case's path, as the bytes of the file
 // ("(error N)" when the open fails), and the host path that it names.
 void expect_opened(const Case& c) {
-  SCOPED_TRACE(c.path);
+  std::string trace = c.path + " among";
+  for (const std::string& entry : c.entries) trace += " " + entry;
+  SCOPED_TRACE(trace);
   ScratchDir root;
   for (const std::string& entry : c.entries) {
     std::filesystem::create_directories(std::filesystem::path(root.file(entry)).parent_path());
