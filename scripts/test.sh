@@ -155,12 +155,14 @@ run_fuzzers() {
   done
 }
 
+began=$(date +%s)
 install_packages
 say "as $(id -un) (uid $(id -u)), -j $jobs; each step's output in $logs/"
 if build release build "-S . -B build -DCMAKE_BUILD_TYPE=Release"; then run_ctest release build; fi
 if build asan build-asan "--preset asan"; then run_ctest asan build-asan; fi
 if build fuzz build-fuzz "--preset fuzz" fuzz_harnesses; then run_fuzzers; fi
 
-if [ "$failed_steps" = 0 ]; then say "every step passed"; else say "$failed_steps steps FAILED"; fi
+elapsed="in $(($(date +%s) - began)) s"
+if [ "$failed_steps" = 0 ]; then say "every step passed, $elapsed"; else say "steps that FAILED: $failed_steps, $elapsed"; fi
 say "suite: $passed passed, $failed failed, $skipped skipped"
 [ "$failed_steps" = 0 ]
