@@ -119,13 +119,17 @@ run_ctest() {
   passed=$((passed + $4 - $3 - not_run_count)) failed=$((failed + $3)) skipped=$((skipped + not_run_count))
   say "$1 ctest: $(($4 - $3 - not_run_count)) passed, $3 failed, $not_run_count skipped, of $4, in $seconds s"
   names="|$(printf '%s\n' "$not_run" | sed 's/ (Skipped)$//' | grep -v ' (Disabled)$' | tr '\n' '|')"
-  sections "$names" reason <"$results/LastTest.log"
+  sections "$names" reason 2>/dev/null <"$results/LastTest.log"
   printf '%s\n' "$not_run" | sed -n 's/^\(.*\) (Disabled)$/  disabled \1/p'
   if [ "$3" != 0 ] || [ "$status" != 0 ]; then
-    failed_steps=$((failed_steps + 1))
     names="|$(sed 's/^[0-9]*://' "$results/LastTestsFailed.log" 2>/dev/null | tr '\n' '|')"
-    sections "$names" output <"$results/LastTest.log"
-    [ "$3" != 0 ] || { say "$1 ctest: FAILED; its output ($log):"; indented "$log"; }
+    shown=$(sections "$names" output 2>/dev/null <"$results/LastTest.log")
+    if [ -n "$shown" ]; then
+      failed_steps=$((failed_steps + 1))
+      say "$shown"
+    else
+      step_failed "$1 ctest" "$log"
+    fi
   fi
 }
 
