@@ -229,9 +229,13 @@ case $check in
       warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff failed on $page: $warnings"
       [ -z "$warnings" ] || fail "groff -man -ww warns on $page:
 $warnings"
-      warnings=$(MANPAGER=cat PAGER=cat man --warnings -l "$page" 2>&1 >/dev/null) || fail "man failed: $warnings"
-      [ -z "$warnings" ] || fail "man --warnings warns on $page:
+      # On a UTF-8 terminal and on a plain ASCII one.
+      for locale in C.UTF-8 C; do
+        warnings=$(LC_ALL=$locale MANPAGER=cat PAGER=cat man --warnings -l "$page" 2>&1 >/dev/null) ||
+          fail "man failed: $warnings"
+        [ -z "$warnings" ] || fail "man --warnings warns on $page in the locale $locale:
 $warnings"
+      done
       echo "ok: $(basename "$page") renders without warnings"
     done
     report_page=$source_dir/doc/veskar-report.1
@@ -360,22 +364,27 @@ $owners"
 
     door_visit "$root/usr/bin/veskar" "$root/usr/share/doc/veskar/examples/veskar.bbs"
 
-    # Installed by dpkg into a scratch root with a database of its own (which
-    # knows no libc6): man then shows the page by name, and removing the
-    # package leaves no file of it.
+    # Installed by dpkg into a scratch root with a database and a log of its
+    # own (the database knows no libc6), by any user: man then shows the
+    # page by name, and removing the package leaves no file of it. dpkg
+    # wants ldconfig and start-stop-daemon on its PATH, which a user's PATH
+    # need not reach.
     need man
     dpkg_root=$scratch/dpkg-root
     mkdir -p "$dpkg_root/var/lib/dpkg/info" "$dpkg_root/var/lib/dpkg/updates"
     : >"$dpkg_root/var/lib/dpkg/status"
-    dpkg --root="$dpkg_root" --force-depends -i "$deb" >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "dpkg -i"; }
-    dpkg --root="$dpkg_root" -s veskar | grep -qx 'Status: install ok installed' || fail "dpkg does not list veskar"
+    scratch_dpkg() {
+      PATH=$PATH:/usr/sbin:/sbin dpkg --root="$dpkg_root" --log="$scratch/dpkg.log" --force-not-root "$@"
+    }
+    scratch_dpkg --force-depends -i "$deb" >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "dpkg -i"; }
+    scratch_dpkg -s veskar | grep -qx 'Status: install ok installed' || fail "dpkg does not list veskar"
     LC_ALL=C MANPAGER=cat PAGER=cat MANWIDTH=80 man -M "$dpkg_root/usr/share/man" veskar 2>&1 |
       grep -q "veskar - time a caller's visit to a bulletin-board door" || fail "man veskar does not show the page"
     for page in veskar-door veskar-check veskar-report; do
       LC_ALL=C MANPAGER=cat PAGER=cat MANWIDTH=80 man -M "$dpkg_root/usr/share/man" $page 2>&1 |
         grep -q "^ *$page - " || fail "man $page does not show the page"
     done
-    dpkg --root="$dpkg_root" -r veskar >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "dpkg -r"; }
+    scratch_dpkg -r veskar >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "dpkg -r"; }
     [ -z "$(find "$dpkg_root" -path "$dpkg_root/var" -prune -o ! -type d -print)" ] || fail "dpkg -r left files"
     echo "ok: dpkg installs the package, man shows the pages of veskar, veskar-door, veskar-check and veskar-report, dpkg -r removes it"
 

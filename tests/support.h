@@ -1,17 +1,21 @@
 // Shared helpers of the tests: a scratch directory that is removed again,
-// whole-file reads and writes, and a run of the built veskar binary with
-// its standard output captured.
+// whole-file reads and writes, a small tmpfs, and a run of the built veskar
+// binary with its standard output captured.
 #pragma once
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -72,6 +76,48 @@ inline std::string read_file(const std::string& path) {
 inline void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+namespace detail {
+
+inline bool write_whole(const std::string& path, const std::string& text) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  return ::close(fd) == 0 && written;
+}
+
+// Moves this process into a user and a mount namespace of its own, in
+// which it may mount file systems while it keeps its user and group ids:
+// the programs that it starts there have a user's rights and no more.
+// The reason it could not, or nothing.
+inline std::string enter_own_mount_namespace() {
+  static bool entered = false;
+  if (entered) return "";
+  std::string uid = std::to_string(::geteuid()), gid = std::to_string(::getegid());
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+    return std::string("needs root or user namespaces to mount a small tmpfs: ") + std::strerror(errno);
+  if (!write_whole("/proc/self/setgroups", "deny") || !write_whole("/proc/self/uid_map", uid + " " + uid + " 1") ||
+      !write_whole("/proc/self/gid_map", gid + " " + gid + " 1"))
+    return std::string("needs root: a user namespace's ids could not be mapped: ") + std::strerror(errno);
+  entered = true;
+  return "";
+}
+
+}  // namespace detail
+
+// Mounts a tmpfs of size bytes ("64k") on directory, for a real full disk:
+// as root in the system's mount namespace, as any other user in one of its
+// own (above). The reason it could not be mounted, or nothing. Unmount it
+// with umount2(directory, MNT_DETACH).
+inline std::string mount_small_tmpfs(const std::string& directory, const std::string& size) {
+  if (::geteuid() != 0) {
+    std::string why = detail::enter_own_mount_namespace();
+    if (!why.empty()) return why;
+  }
+  if (::mount("tmpfs", directory.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0)
+    return std::string("a tmpfs could not be mounted: ") + std::strerror(errno);
+  return "";
 }
 
 // The lines of a text, without their line feeds.

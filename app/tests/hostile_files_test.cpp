@@ -296,8 +296,10 @@ TEST_F(HostileFiles, HomeDirectoryThatCannotHoldTheFiles) {
   write_file(top.file("plain"), "JOHN DOE\r\n");
 
   // Root ignores permission bits: the directory is made read-only by a
-  // read-only bind mount of itself.
+  // read-only bind mount of itself. Any other user finds the directory and
+  // each file in it without write permission.
   std::string ro = top.file("ro");
+  const char* const kReadOnly[] = {"veskar.bbs", "veskar.tmp", "veskar.log"};
   bool mounted = false;
   if (::geteuid() == 0) {
     mounted = ::mount(ro.c_str(), ro.c_str(), nullptr, MS_BIND, nullptr) == 0;
@@ -307,6 +309,7 @@ TEST_F(HostileFiles, HomeDirectoryThatCannotHoldTheFiles) {
     }
     if (!mounted) GTEST_SKIP() << "running as root, but a read-only bind mount could not be made";
   } else {
+    for (const char* name : kReadOnly) ::chmod((ro + "/" + name).c_str(), 0444);
     ::chmod(ro.c_str(), 0555);
   }
   std::map<std::string, std::string> before = snapshot(top.path());

@@ -234,11 +234,10 @@ TEST_F(BulletinFile, ARunKilledMidWayLeavesTheOldBulletin) {
 // A small tmpfs filled up: the new bulletin does not fit, the old one stays
 // and the temporary file is removed again.
 TEST_F(BulletinFile, AFullDiskLeavesTheOldBulletin) {
-  if (::geteuid() != 0) GTEST_SKIP() << "a real full disk needs root to mount a small tmpfs";
   std::string disk = path("disk");
   ::mkdir(disk.c_str(), 0755);
-  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
-    GTEST_SKIP() << "running as root, but a tmpfs could not be mounted";
+  std::string unmounted = veskar::testing::mount_small_tmpfs(disk, "64k");
+  if (!unmounted.empty()) GTEST_SKIP() << unmounted;
   std::string file = disk + "/bulletin.txt";
   write_file(file, kOldBulletin);
   {

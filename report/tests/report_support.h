@@ -248,7 +248,9 @@ inline Pane run_in_tmux(const std::string& command, int columns, int rows, const
   const char* tmux = "/usr/bin/tmux";
   ScratchDir dir;
   std::string socket = dir.file("tmux.sock");
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LC_ALL=" + locale, "TERM=xterm"};
+  // The pane's shell is named: without SHELL tmux takes the user's login
+  // shell, which for a service account is often one that runs nothing.
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "SHELL=/bin/sh", "LC_ALL=" + locale, "TERM=xterm"};
   Pane pane;
   if (veskar::testing::run_process({tmux, "-S", socket, "-f", "/dev/null", "new-session", "-d", "-x",
                                     std::to_string(columns), "-y", std::to_string(rows),

@@ -500,8 +500,8 @@ TEST_F(ChannelTest, CloseAllChannelsWritesEveryBufferAndLeaksNoHandle) {
 // A real full disk: a tmpfs of one page.
 TEST(ChannelDiskFull, ShortWriteOnAFullFileSystem) {
   ScratchDir mount_point;
-  if (::mount("tmpfs", mount_point.path().c_str(), "tmpfs", 0, "size=4k") != 0)
-    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+  std::string unmounted = testing::mount_small_tmpfs(mount_point.path(), "4k");
+  if (!unmounted.empty()) GTEST_SKIP() << unmounted;
   {
     TestPlatform os(mount_point.path());
     Io io(os);

@@ -41,12 +41,11 @@ std::string old_lines(std::size_t size) {
 class FullDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::geteuid() != 0) GTEST_SKIP() << "a real full disk needs root to mount a small tmpfs";
     if (!testing::have_faketime()) GTEST_SKIP() << "faketime is not installed (scripts/test.sh installs it)";
     disk_ = scratch_.file("disk");
     ::mkdir(disk_.c_str(), 0777);
-    if (::mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=512k") != 0)
-      GTEST_SKIP() << "running as root, but a tmpfs could not be mounted";
+    std::string unmounted = testing::mount_small_tmpfs(disk_, "512k");
+    if (!unmounted.empty()) GTEST_SKIP() << unmounted;
     mounted_ = true;
     home_ = disk_ + "/bbs";
     ::mkdir(home_.c_str(), 0777);
