@@ -90,6 +90,16 @@ CivilTime from_library(std::int64_t t) {
   return CivilTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
 }
 
+// The closing rule of a file's footer: a newline, the rule, a newline, the
+// end of the file.
+bool closing_rule(const char* footer, std::size_t size, std::string& rule) {
+  if (size < 2 || footer[0] != '\n' || footer[size - 1] != '\n') return false;
+  const char* rule_end = static_cast<const char*>(std::memchr(footer + 1, '\n', size - 1));
+  if (rule_end != footer + size - 1) return false;
+  rule.assign(footer + 1, rule_end);
+  return true;
+}
+
 }  // namespace
 
 bool parse_zone(const char* bytes, std::size_t size, Zone& zone) {
@@ -109,12 +119,8 @@ bool parse_zone(const char* bytes, std::size_t size, Zone& zone) {
   const unsigned char* times = p + at;
   const unsigned char* indices = times + c.time * 8;
   const unsigned char* types = indices + c.time;
-  // The closing rule: a newline, the rule, a newline, the end of the file.
-  const char* footer = bytes + at + data;
-  std::size_t footer_size = size - at - static_cast<std::size_t>(data);
-  if (footer_size < 2 || footer[0] != '\n' || footer[footer_size - 1] != '\n') return false;
-  const char* rule_end = static_cast<const char*>(std::memchr(footer + 1, '\n', footer_size - 1));
-  if (rule_end != footer + footer_size - 1) return false;
+  std::string rule;
+  if (!closing_rule(bytes + at + data, size - at - static_cast<std::size_t>(data), rule)) return false;
 
   std::int32_t type_offsets[256];  // c.type is at most 256
   int first_standard = -1;
@@ -135,7 +141,6 @@ bool parse_zone(const char* bytes, std::size_t size, Zone& zone) {
   // Before the first transition: the first standard-time type, or the first
   // type when all are daylight-saving ones.
   zone.offset_before = type_offsets[first_standard < 0 ? 0 : static_cast<std::size_t>(first_standard)];
-  std::string rule(footer + 1, rule_end);
   if (rule.empty()) {
     zone.fixed_after = true;  // the last transition's type goes on
     zone.offset_after = c.time > 0 ? zone.offsets.back() : zone.offset_before;

@@ -107,25 +107,25 @@ void give_back_reserve() {
   throw std::bad_alloc();
 }
 
-}  // namespace
-
-void run_program(Platform& os) {
-  // Start-up.
+// The start-up check: false when the system is too old to run on (saying
+// so from version 2.00 to 2.09), or a run cannot get even the reserve; it
+// then ends at once, before it reads or touches anything.
+bool start_up(Platform& os) {
   Version version = os.version();
-  if (version.major < 2) {
-    os.end_process(0);
-    return;
-  }
+  if (version.major < 2) return false;
   if (version.major == 2 && version.minor < 10) {
     static const char kMessage[] = "\r\nRequires DOS 2.10 or later";
     os.console_write(kMessage, sizeof kMessage - 1);
-    os.end_process(0);
-    return;
+    return false;
   }
-  // A run that cannot get even the reserve ends at once, before it reads or
-  // touches anything.
   reserve = std::malloc(kReserveSize);
-  if (reserve == nullptr) {
+  return reserve != nullptr;
+}
+
+}  // namespace
+
+void run_program(Platform& os) {
+  if (!start_up(os)) {
     os.end_process(0);
     return;
   }
