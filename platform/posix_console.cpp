@@ -45,44 +45,71 @@ void PosixPlatform::discard_typed_keys() { ::tcflush(0, TCIFLUSH); }
 
 namespace {
 
+const int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+constexpr int kEndingSignalCount = 4;
+// The bytes of one key press that a slow line delivers apart (the rest of
+// an arrow key's sequence) come within this many milliseconds of each other.
+constexpr int kKeyByteGap = 250;
+
 void interrupt_wait(int) {}
+
+sigset_t ending_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : kEndingSignals) sigaddset(&set, signal_number);
+  return set;
+}
 
 }  // namespace
 
-// The keyboard in raw mode: no key is a signal (Ctrl-C) or flow control
-// (Ctrl-S), none is echoed, and the first byte ends the wait. The bytes
-// that come with it (the rest of an arrow key's sequence) are taken too, so
-// that none is left for the next program. A signal from outside (a hangup,
-// a kill) ends the wait as a key does, so that the keyboard is always put
-// back as it was.
-void PosixPlatform::wait_for_key() {
-  struct termios saved;
-  bool terminal = ::tcgetattr(0, &saved) == 0;
-  if (terminal) {
-    struct termios raw = saved;
+// Raw mode: no key is a signal (Ctrl-C) or flow control (Ctrl-S), none is
+// echoed, and a read ends at the first byte. The ending signals are caught
+// and held back until the wait itself, which they then end.
+void PosixPlatform::take_keyboard() {
+  terminal_ = ::tcgetattr(0, &saved_terminal_) == 0;
+  if (terminal_) {
+    struct termios raw = saved_terminal_;
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
     raw.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF | IXANY));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     ::tcsetattr(0, TCSANOW, &raw);
   }
-  const int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
   struct sigaction interrupt = {};
-  interrupt.sa_handler = interrupt_wait;  // no SA_RESTART: the read returns
+  interrupt.sa_handler = interrupt_wait;  // no SA_RESTART: the wait returns
   sigemptyset(&interrupt.sa_mask);
-  struct sigaction before[4];
-  for (int i = 0; i < 4; ++i) ::sigaction(kEndingSignals[i], &interrupt, &before[i]);
+  for (int i = 0; i < kEndingSignalCount; ++i) ::sigaction(kEndingSignals[i], &interrupt, &saved_signals_[i]);
+  sigset_t held = ending_signals();
+  ::sigprocmask(SIG_BLOCK, &held, &saved_mask_);
+  keyboard_taken_ = true;
+}
 
+// The wait lets the ending signals through, and only it: one that came
+// during the pause ends it at once.
+void PosixPlatform::wait_for_key() {
+  sigset_t during;
+  ::sigprocmask(SIG_SETMASK, nullptr, &during);
+  for (int signal_number : kEndingSignals) sigdelset(&during, signal_number);
+  struct pollfd key_ready = {0, POLLIN, 0};
+  if (::ppoll(&key_ready, 1, nullptr, &during) <= 0) return;
   char key[64];
-  if (::read(0, key, sizeof key) > 0) {
-    // The rest of one key press arrives within a few milliseconds.
-    struct pollfd more = {0, POLLIN, 0};
-    while (::poll(&more, 1, 30) > 0 && (more.revents & POLLIN) != 0 && ::read(0, key, sizeof key) > 0) {
-    }
+  if (::read(0, key, sizeof key) <= 0) return;
+  struct pollfd more = {0, POLLIN, 0};
+  while (::poll(&more, 1, kKeyByteGap) > 0 && (more.revents & POLLIN) != 0 && ::read(0, key, sizeof key) > 0) {
   }
+}
 
-  for (int i = 0; i < 4; ++i) ::sigaction(kEndingSignals[i], &before[i], nullptr);
-  if (terminal) ::tcsetattr(0, TCSANOW, &saved);
+void PosixPlatform::give_back_keyboard() {
+  if (!keyboard_taken_) return;
+  keyboard_taken_ = false;
+  if (terminal_) {
+    ::tcflush(0, TCIFLUSH);
+    ::tcsetattr(0, TCSANOW, &saved_terminal_);
+  }
+  // A signal that came after the wait is taken while the catcher is still
+  // in place, then the dispositions are put back.
+  ::sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
+  for (int i = 0; i < kEndingSignalCount; ++i) ::sigaction(kEndingSignals[i], &saved_signals_[i], nullptr);
 }
 
 }  // namespace veskar

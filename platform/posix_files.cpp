@@ -2,6 +2,8 @@
 // writing, moving the position, syncing and closing handles, and the
 // system's error codes.
 #include <fcntl.h>
+#include <sys/auxv.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,27 +92,59 @@ SysError sys_error_from_errno(int error_number) {
   return SysError::general;
 }
 
-SysResult PosixPlatform::open_existing(const std::string& path, Access access, FileKind kind) {
-  PathParts parts = split(path);
-  if (!parts.valid) return failed(SysError::invalid_drive);
-  // A regular file is opened without waiting: a FIFO would hold the open
-  // until another program opened its other end.
-  bool regular_only = kind == FileKind::regular;
-  int flags = open_flags(access) | O_CLOEXEC | (regular_only ? O_NONBLOCK : 0);
-  auto open_host = [flags](const std::string& host) { return ::open(host.c_str(), flags); };
-  auto missing = [] { return errno == ENOENT || errno == ENOTDIR; };
+// The effective user of the process, from what the kernel handed over at
+// its start (the program never changes it): no system call.
+static unsigned int effective_user() { return static_cast<unsigned int>(::getauxval(AT_EUID)); }
 
-  // The path as spelled first, in the directory already resolved when there
-  // is one: it wins, and usually it is all it takes.
+const PosixPlatform::DirectoryTrust& PosixPlatform::trust_of(const std::string& host_dir) {
+  if (trust_known_ && host_dir == trusted_directory_) return trust_;
+  struct stat st;
+  DirectoryTrust trust;
+  if (::stat(host_dir.c_str(), &st) == 0) {
+    trust.owner = st.st_uid;
+    trust.shared = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || st.st_uid != effective_user();
+  }
+  trusted_directory_ = host_dir;
+  trust_ = trust;
+  trust_known_ = true;
+  return trust_;
+}
+
+// The last component is opened without following a link first: a file of
+// the program's user with one link is used wherever it is, and only a link,
+// or a file of another user or with more links, makes the directory's
+// trust matter. So an ordinary run asks nothing more of the system.
+int PosixPlatform::open_guarded(const std::string& host, int flags) {
+  int fd = ::open(host.c_str(), flags | O_NOFOLLOW);
+  if (fd >= 0 || errno != ELOOP) return fd;
+  if (trust_of(parent_of(host)).shared) {
+    errno = EACCES;  // a link planted where others write: refused
+    return -1;
+  }
+  return ::open(host.c_str(), flags);  // a link the sysop made: followed
+}
+
+bool PosixPlatform::may_use(const std::string& host, const struct stat& st) {
+  unsigned int user = effective_user();
+  if (st.st_uid == user && st.st_nlink <= 1) return true;
+  const DirectoryTrust& trust = trust_of(parent_of(host));
+  if (!trust.shared) return true;
+  return (st.st_uid == user || st.st_uid == trust.owner) && st.st_nlink <= 1;
+}
+
+// The path as spelled first, in the directory already resolved when there
+// is one: it wins, and usually it is all it takes. Then as the user wrote it,
+// before any directory is read; then as the directories resolve it.
+int PosixPlatform::open_spelled(const std::string& path, const PathParts& parts, int flags, std::string& host) {
+  auto missing = [] { return errno == ENOENT || errno == ENOTDIR; };
   bool known = directory_known_ && parts.directory == directory_text_;
-  std::string host = known ? joined(directory_host_, parts.name) : spelled_host_path(path, false);
-  int fd = open_host(host);
+  host = known ? joined(directory_host_, parts.name) : spelled_host_path(path, false);
+  int fd = open_guarded(host, flags);
   if (fd < 0 && missing() && !known) {
-    // Then as the user wrote it, before any directory is read.
     std::string written = spelled_host_path(path, true);
     if (written != host) {
       int first_error = errno;
-      fd = open_host(written);
+      fd = open_guarded(written, flags);
       if (fd >= 0 || !missing()) {
         host = written;  // it opened, or its refusal is the answer
       } else {
@@ -123,11 +157,24 @@ SysResult PosixPlatform::open_existing(const std::string& path, Access access, F
     std::string resolved = host_path(path);
     if (resolved != host) {
       host = resolved;
-      fd = open_host(host);
+      fd = open_guarded(host, flags);
     } else {
       errno = first_error;
     }
   }
+  return fd;
+}
+
+SysResult PosixPlatform::open_existing(const std::string& path, Access access, FileKind kind) {
+  PathParts parts = split(path);
+  if (!parts.valid) return failed(SysError::invalid_drive);
+  // A regular file is opened without waiting: a FIFO would hold the open
+  // until another program opened its other end.
+  bool regular_only = kind == FileKind::regular;
+  int flags = open_flags(access) | O_CLOEXEC | (regular_only ? O_NONBLOCK : 0);
+  bool known = directory_known_ && parts.directory == directory_text_;
+  std::string host;
+  int fd = open_spelled(path, parts, flags, host);
   if (fd < 0) {
     // A FIFO opened for writing that no one reads.
     if (regular_only && errno == ENXIO) return failed(SysError::access_denied);
@@ -144,6 +191,10 @@ SysResult PosixPlatform::open_existing(const std::string& path, Access access, F
     return failed(SysError::access_denied);
   }
   try {
+    if (!may_use(host, st)) {
+      ::close(fd);
+      return failed(SysError::access_denied);
+    }
     if (!known) remember_directory(parts.directory, host);
     remember_handle(fd, kind_of_mode(st.st_mode));
   } catch (...) {
@@ -158,7 +209,7 @@ SysResult PosixPlatform::create(const std::string& path) {
   if (host.empty()) return failed(SysError::invalid_drive);
   // Never cut: another program may have made the file, and written it, since
   // it was found missing.
-  int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  int fd = open_guarded(host, O_RDWR | O_CREAT | O_CLOEXEC);
   if (fd < 0) return open_failure(host);
   try {
     remember_handle(fd, Kind::unknown);
@@ -167,6 +218,23 @@ SysResult PosixPlatform::create(const std::string& path) {
     throw;
   }
   return done(fd);
+}
+
+// The directory is opened, synced and closed: three calls, made only after
+// a file was created.
+SysResult PosixPlatform::sync_directory(const std::string& path) {
+  std::string host = host_path(path);
+  if (host.empty()) return failed(SysError::invalid_drive);
+  int fd = ::open(parent_of(host).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return failed_errno();
+  int result = 0;
+  while ((result = ::fsync(fd)) != 0 && errno == EINTR) {
+  }
+  int saved = errno;
+  ::close(fd);
+  // A file system that cannot sync (EINVAL, EROFS) has nothing to store.
+  if (result != 0 && saved != EINVAL && saved != EROFS) return failed(sys_error_from_errno(saved));
+  return done(0);
 }
 
 SysResult PosixPlatform::read(int handle, char* buffer, std::size_t size) {
@@ -211,6 +279,16 @@ SysResult PosixPlatform::seek(int handle, std::int64_t offset, Origin origin) {
 // call sets the flag.
 SysResult PosixPlatform::append_at_end(int handle) {
   if (::fcntl(handle, F_SETFL, O_APPEND) != 0) return failed_errno();
+  return done(0);
+}
+
+SysResult PosixPlatform::lock_exclusive(int handle) {
+  while (::flock(handle, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    // No locks on this file system: the file goes unlocked, as before.
+    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) break;
+    return failed_errno();
+  }
   return done(0);
 }
 

@@ -35,7 +35,7 @@ ClockReading PosixPlatform::clock() {
   ::clock_gettime(CLOCK_REALTIME, &now);
   CivilTime local = local_time(local_clock_, now.tv_sec);
   return ClockReading{local.hour, local.minute, local.second > 59 ? 59 : local.second,
-                      static_cast<int>(now.tv_nsec / 10000000)};
+                      static_cast<int>(now.tv_nsec / 10000000), now.tv_sec};
 }
 
 DateReading PosixPlatform::date() {
@@ -43,6 +43,11 @@ DateReading PosixPlatform::date() {
   ::clock_gettime(CLOCK_REALTIME, &now);
   CivilTime local = local_time(local_clock_, now.tv_sec);
   return DateReading{local.year, local.month, local.day};
+}
+
+ZoneOffset PosixPlatform::zone_offset(std::int64_t moment) {
+  OffsetSpan span = local_offset(local_clock_, moment);
+  return ZoneOffset{span.offset, span.since};
 }
 
 // The arguments joined by blanks, as a command line passes them on.
