@@ -59,8 +59,9 @@ double parse_prefixed(const std::string& s, std::size_t i) {
 
 }  // namespace
 
-std::string time_text(Platform& os) {
-  ClockReading now = os.clock();
+std::string time_text(Platform& os) { return time_text_of(os.clock()); }
+
+std::string time_text_of(const ClockReading& now) {
   int hour = now.hour, minute = now.minute, second = now.second;
   if (now.hundredths >= 50 && ++second == 60) {
     second = 0;
