@@ -237,7 +237,7 @@ TEST_F(FieldTest, LaterFieldReadStartsAfterTheLastTerminator) {
 // its closing quote, zero bytes, dropped line feeds); past them the file
 // reads as ended there.
 TEST_F(FieldTest, FillerIsBounded) {
-  const std::size_t n = kMaxFieldFiller;
+  const std::size_t n = 65536;  // the bound that veskar(1) states
   const std::string spaces(n, ' '), zeros(n, '\0'), feeds(n, '\n');
   check_all({
       {spaces + "X\r\n", "S", {"X"}, kNone, ""},
@@ -269,7 +269,7 @@ TEST_F(FieldTest, FillerCostsWhatAShortFileDoes) {
     EXPECT_EQ(failed, filler == ' ' ? std::optional<FailureKind>(FailureKind::input_past_end) : kNone);
     std::size_t reads = 0;
     for (const TestPlatform::Call& call : os.call_log) reads += call.op == FileOp::read;
-    EXPECT_LE(reads, kMaxFieldFiller / kBufferSize + 2);
+    EXPECT_LE(reads, 65536u / 512 + 2) << "the blocks of the bound, and the one that ends it";
   }
 }
 
