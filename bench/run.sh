@@ -15,9 +15,9 @@
 #   2  median wall time of the shell script / finish-mode run (hyperfine);
 #      beside it the same for the script without its sync
 #   3  median wall time with a 4 GiB usage log and data file, and with a
-#      100 MB information file, each / the same run with 0-byte files; with
-#      an 8 GiB information file of filler (sparse, zero bytes) / one of 16
-#      zero bytes (neither holds a field)
+#      100 MB information file, and with an 8 GiB information file of
+#      filler (sparse, zero bytes: it holds no field), each / the same run
+#      with 0-byte files; beside it the filler file / one of 16 zero bytes
 #   4  system calls beyond /bin/true's with long names and TZ set (strace
 #      -f -c); the calls and bytes read with 4 GiB files / ordinary ones; the
 #      calls and directory bytes with long names below a directory of 10
@@ -284,20 +284,14 @@ t_short=$1 t_long=$4 r_long=$5 t_tz=$7 t_unset=${10}
 
 # --- figure 3 ------------------------------------------------------------------
 export VKPATH="$work/home"
-echo "figure 3: veskar 3 with 0-byte, 4 GiB usage files and a 100 MB information file ..."
+echo "figure 3: veskar 3 with 0-byte, 4 GiB usage files, a 100 MB information file, 8 GiB and 16 bytes of filler ..."
 set -- "$veskar 3|$work/reset zero"
 [ "$big_ok" = no ] || set -- "$@" "$veskar 3|$work/reset big"
-set -- "$@" "$veskar 3|$work/reset info"
+set -- "$@" "$veskar 3|$work/reset info" "$veskar 3|$work/reset filler" "$veskar 3|$work/reset fill16"
 set -- $(timed "$@")
 t_zero=$1
-if [ "$big_ok" = no ]; then
-  t_big="" r_big="" t_info=$4 r_info=$5
-else
-  t_big=$4 r_big=$5 t_info=$7 r_info=$8
-fi
-echo "figure 3c: veskar 3 with a 16-byte and an 8 GiB information file of filler ..."
-set -- $(timed "$veskar 3|$work/reset fill16" "$veskar 3|$work/reset filler")
-t_fill16=$1 t_filler=$4 r_filler=$5
+[ "$big_ok" = no ] || { t_big=$4 r_big=$5; shift 3; }
+t_info=$4 r_info=$5 t_filler=$7 r_filler=$8 t_fill16=${10}
 
 # --- figure 4 ------------------------------------------------------------------
 echo "figure 4: strace ..."
@@ -378,8 +372,9 @@ row 3b "100 MB information file / 700-byte one" "$r" "1.00 - 1.05" "$(verdict "$
 note "0-byte $(us "$t_zero"), 4 GiB $(us "${t_big:-0}"), 100 MB information file $(us "$t_info");"
 note "each run after the files are put back (--prepare); a ratio below 1.00 is measurement noise"
 r=$(ratio "$r_filler" 1)
-row 3c "8 GiB information file of filler / 16 bytes of it" "$r" "1.00 - 1.05" "$(verdict "$r" "" 1.05)"
-note "16 bytes $(us "$t_fill16"), 8 GiB $(us "$t_filler") (neither holds a field: no record is written)"
+row 3c "8 GiB information file of filler / 0-byte usage files" "$r" "1.00 - 1.05" "$(verdict "$r" "" 1.05)"
+note "8 GiB of filler $(us "$t_filler"), 16 bytes of it $(us "$t_fill16"): $(ratio "$t_filler" "$t_fill16") (a figure: the"
+note "bound's 65,536 bytes read in 512-byte blocks; neither holds a field, so no record is written)"
 extra=$((calls_long_tz - calls_true))
 row 4a "system calls beyond /bin/true's, long names, TZ" "$extra" "< 42" "$(verdict "$extra" "" 41)"
 note "/bin/true $calls_true, veskar 3 $calls_ord, with long names and TZ=$zone $calls_long_tz"

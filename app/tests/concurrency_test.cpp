@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <ctime>
 #include <regex>
 #include <thread>
 
@@ -19,6 +18,7 @@ using testing::lines_of;
 using testing::read_file;
 using testing::run_process;
 using testing::ScratchDir;
+using testing::start_record_now;
 using testing::visible;
 using testing::write_file;
 
@@ -28,16 +28,6 @@ const std::string kLabel = [] {
   for (int i = 0; i < 1200; ++i) label += static_cast<char>('A' + i % 26);
   return label;
 }();
-
-// A start record of the minute now (the runs take the real clock, in UTC).
-std::string start_record_now() {
-  std::time_t now = std::time(nullptr);
-  struct tm utc;
-  ::gmtime_r(&now, &utc);
-  char record[32];
-  std::snprintf(record, sizeof record, "\"%02d:%02d\",%d\r\n", utc.tm_hour, utc.tm_min, utc.tm_hour * 60 + utc.tm_min);
-  return record;
-}
 
 // The door of a whole log line or data record with the long label, or -1.
 int door_of_line(const std::string& line) {

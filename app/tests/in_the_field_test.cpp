@@ -24,21 +24,11 @@ using testing::ProcessResult;
 using testing::read_file;
 using testing::run_process;
 using testing::ScratchDir;
+using testing::start_record_now;
 using testing::visible;
 using testing::write_file;
 
 const std::string kRecord = "\"10:05\",605\r\n";
-
-// A start record of the minute now (the runs here take the real clock, in
-// UTC), so that a finish run reports a visit of a minute or less.
-std::string start_record_now() {
-  std::time_t now = std::time(nullptr);
-  struct tm utc;
-  ::gmtime_r(&now, &utc);
-  char record[32];
-  std::snprintf(record, sizeof record, "\"%02d:%02d\",%d\r\n", utc.tm_hour, utc.tm_min, utc.tm_hour * 60 + utc.tm_min);
-  return record;
-}
 
 class InTheField : public ::testing::Test {
  protected:
