@@ -115,13 +115,16 @@ const PosixPlatform::DirectoryTrust& PosixPlatform::trust_of(const std::string& 
 // or a file of another user or with more links, makes the directory's
 // trust matter. So an ordinary run asks nothing more of the system.
 int PosixPlatform::open_guarded(const std::string& host, int flags) {
-  int fd = ::open(host.c_str(), flags | O_NOFOLLOW);
+  // A file that the open creates has normal attributes: readable and
+  // writable by all that the umask lets through.
+  constexpr mode_t kNormal = 0666;
+  int fd = ::open(host.c_str(), flags | O_NOFOLLOW, kNormal);
   if (fd >= 0 || errno != ELOOP) return fd;
   if (trust_of(parent_of(host)).shared) {
     errno = EACCES;  // a link planted where others write: refused
     return -1;
   }
-  return ::open(host.c_str(), flags);  // a link the sysop made: followed
+  return ::open(host.c_str(), flags, kNormal);  // a link the sysop made: followed
 }
 
 bool PosixPlatform::may_use(const std::string& host, const struct stat& st) {
