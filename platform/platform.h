@@ -76,7 +76,6 @@ struct ZoneOffset {
   std::int32_t seconds;  // east of UTC
   std::int64_t since;
 };
-constexpr std::int64_t kZoneLookBack = 25 * 3600;
 
 struct DateReading {
   int year;
