@@ -6,12 +6,16 @@
  * calls cost on this machine, made through the C library: no program that
  * does the job that way can cost less.
  *
+ * A durable, locked run: each usage file is locked (flock) from before its
+ * append scan to its close, and synced before it is closed.
+ *
  * Usage: VKPATH=dir floor        (run.sh builds it with cc -O2)
  */
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -30,10 +34,11 @@ static int open_in_home(const char *home, const char *name, int flags) {
   return open(path, flags | O_CLOEXEC);
 }
 
-/* The append scan: the last 128 bytes in one read, the position moved back
- * only to an end mark among them; without one, the file is written in
- * append mode. */
+/* The append scan, under the lock that is held to the close: the last 128
+ * bytes in one read, the position moved back only to an end mark among
+ * them; without one, the file is written in append mode. */
 static void append_scan(int fd) {
+  flock(fd, LOCK_EX);
   off_t size = lseek(fd, 0, SEEK_END);
   char *mark = NULL;
   if (size > 0) {

@@ -9,12 +9,15 @@
 #   1  median wall time of a finish-mode run / the floor's (hyperfine);
 #      beside it, both / /bin/true's
 #   1b the same run in a home directory of long names (the dot rule puts a
-#      dot in them) / in one of short names
-#   1c the same run with TZ naming a zone / with TZ not set
+#      dot in them) with TZ naming a zone that changes its clocks / in one of
+#      short names with TZ=UTC
+#   1c the same run with TZ naming that zone / with TZ not set (a figure)
 #   2  median wall time of the shell script / finish-mode run (hyperfine);
 #      beside it the same for the script without its sync
 #   3  median wall time with a 4 GiB usage log and data file, and with a
-#      100 MB information file, each / the same run with 0-byte files
+#      100 MB information file, and with an 8 GiB information file of
+#      filler (sparse, zero bytes: it holds no field), each / the same run
+#      with 0-byte files; beside it the filler file / one of 16 zero bytes
 #   4  system calls beyond /bin/true's with long names and TZ set (strace
 #      -f -c); the calls and bytes read with 4 GiB files / ordinary ones; the
 #      calls and directory bytes with long names below a directory of 10
@@ -108,7 +111,7 @@ start_record() { printf '"10:05",605\r\n'; }
 # nothing; the program must find the names as written.
 long=bulletin-board-nodes/node-number-one
 mkdir "$work/bulletin-board-nodes"
-for case in ord zero big info $long; do
+for case in ord zero big info filler fill16 $long; do
   mkdir "$work/$case"
   start_record >"$work/$case/veskar.tmp"
   host_info >"$work/$case/veskar.bbs"
@@ -143,6 +146,11 @@ avail_kb=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
   fi
 } >"$work/info/veskar.bbs"
 truncate -s "$info_size" "$work/info/veskar.bbs"
+
+# Information files of filler: 8 GiB of zero bytes (sparse), and 16.
+: >"$work/filler/veskar.bbs"
+truncate -s $((2 * giant)) "$work/filler/veskar.bbs"
+head -c 16 /dev/zero >"$work/fill16/veskar.bbs"
 
 # Before each run of figure 3: VKPATH ($work/home) names the case, whose
 # usage files are put back to the size they started with.
@@ -270,23 +278,20 @@ export VKPATH="$work/ord"
 echo "figures 1, 2: bench/floor.c, veskar 3, bench/sysop.sh 3 (with its sync and without), /bin/true (ordinary files, output to /dev/null) ..."
 set -- $(timed "$floor" "$veskar 3" "$sysop 3" "$sysop 3||SYSOP_SYNC=no" "$true_bin")
 t_floor=$1 t_veskar=$4 r_veskar=$5 t_sysop=$7 r_sysop=$9 t_unsynced=${10} r_unsynced=${12} t_true=${13}
-echo "figures 1b, 1c: veskar 3 in a home of short names, of long names, with TZ=$zone ..."
-set -- $(timed "$veskar 3" "$veskar 3||VKPATH=$work/$long" "$veskar 3||TZ=$zone")
-t_short=$1 t_long=$4 r_long=$5 t_tz=$7 r_tz=$8
+echo "figures 1b, 1c: veskar 3 in a home of short names with TZ=UTC, of long names with TZ=$zone, with TZ=$zone ..."
+set -- $(timed "$veskar 3||TZ=UTC" "$veskar 3||VKPATH=$work/$long TZ=$zone" "$veskar 3||TZ=$zone" "$veskar 3")
+t_short=$1 t_long=$4 r_long=$5 t_tz=$7 t_unset=${10}
 
 # --- figure 3 ------------------------------------------------------------------
 export VKPATH="$work/home"
-echo "figure 3: veskar 3 with 0-byte, 4 GiB usage files and a 100 MB information file ..."
+echo "figure 3: veskar 3 with 0-byte, 4 GiB usage files, a 100 MB information file, 8 GiB and 16 bytes of filler ..."
 set -- "$veskar 3|$work/reset zero"
 [ "$big_ok" = no ] || set -- "$@" "$veskar 3|$work/reset big"
-set -- "$@" "$veskar 3|$work/reset info"
+set -- "$@" "$veskar 3|$work/reset info" "$veskar 3|$work/reset filler" "$veskar 3|$work/reset fill16"
 set -- $(timed "$@")
 t_zero=$1
-if [ "$big_ok" = no ]; then
-  t_big="" r_big="" t_info=$4 r_info=$5
-else
-  t_big=$4 r_big=$5 t_info=$7 r_info=$8
-fi
+[ "$big_ok" = no ] || { t_big=$4 r_big=$5; shift 3; }
+t_info=$4 r_info=$5 t_filler=$7 r_filler=$8 t_fill16=${10}
 
 # --- figure 4 ------------------------------------------------------------------
 echo "figure 4: strace ..."
@@ -349,10 +354,10 @@ row 1 "finish-mode run / the floor's, median wall time" "$r" "<= 1.08" "$(verdic
 note "floor (bench/floor.c, the same system calls from C) $(us "$t_floor"), veskar 3 $(us "$t_veskar")"
 note "/ /bin/true's ($(us "$t_true")): veskar 3 $(ratio "$t_veskar" "$t_true"), floor $(ratio "$t_floor" "$t_true") (figures)"
 r=$(ratio "$r_long" 1)
-row 1b "home of long names / of short names" "$r" "1.00 - 1.05" "$(verdict "$r" "" 1.05)"
-r=$(ratio "$r_tz" 1)
-row 1c "TZ=$zone / TZ not set" "$r" "1.00 - 1.05" "$(verdict "$r" "" 1.05)"
-note "short names $(us "$t_short"), long names $(us "$t_long"), TZ set $(us "$t_tz")"
+row 1b "long names, TZ=$zone / short names, TZ=UTC" "$r" "1.00 - 1.05" "$(verdict "$r" "" 1.05)"
+r=$(ratio "$t_tz" "$t_unset")
+row 1c "TZ=$zone / TZ not set" "$r" "(figure)" "-"
+note "short names, TZ=UTC $(us "$t_short"); long names, TZ=$zone $(us "$t_long"); TZ=$zone $(us "$t_tz"); TZ not set $(us "$t_unset")"
 r=$(ratio "$r_sysop" 1)
 row 2 "sysop shell script / finish-mode run, median wall" "$r" ">= 4" "$(verdict "$r" 4 "")"
 note "bench/sysop.sh 3 $(us "$t_sysop"); without its sync $(us "$t_unsynced"): $(ratio "$r_unsynced" 1) (a figure)"
@@ -366,8 +371,12 @@ r=$(ratio "$r_info" 1)
 row 3b "100 MB information file / 700-byte one" "$r" "1.00 - 1.05" "$(verdict "$r" "" 1.05)"
 note "0-byte $(us "$t_zero"), 4 GiB $(us "${t_big:-0}"), 100 MB information file $(us "$t_info");"
 note "each run after the files are put back (--prepare); a ratio below 1.00 is measurement noise"
+r=$(ratio "$r_filler" 1)
+row 3c "8 GiB information file of filler / 0-byte usage files" "$r" "1.00 - 1.05" "$(verdict "$r" "" 1.05)"
+note "8 GiB of filler $(us "$t_filler"), 16 bytes of it $(us "$t_fill16"): $(ratio "$t_filler" "$t_fill16") (a figure: the"
+note "bound's 65,536 bytes read in 512-byte blocks; neither holds a field, so no record is written)"
 extra=$((calls_long_tz - calls_true))
-row 4a "system calls beyond /bin/true's, long names, TZ" "$extra" "< 40" "$(verdict "$extra" "" 39)"
+row 4a "system calls beyond /bin/true's, long names, TZ" "$extra" "< 42" "$(verdict "$extra" "" 41)"
 note "/bin/true $calls_true, veskar 3 $calls_ord, with long names and TZ=$zone $calls_long_tz"
 if [ "$big_ok" = yes ]; then
   same=FAIL

@@ -38,7 +38,7 @@ std::optional<Finding> door_number_finding(const std::string& door) {
                                          why_not(failure.kind, "the number") + " (use digits only, such as 3)"};
   }
   try {
-    work_out_door_and_minutes(run);
+    work_out_door_and_minutes(os, run);
   } catch (const Failure& failure) {
     return Finding{Verdict::problem, shown + ": veskar records no visit: the number that its digits, points and " +
                                          "minus signs give " + why_not(failure.kind, "").substr(1)};

@@ -15,7 +15,9 @@
 // date text; a data record, when written, has the six fields (three quoted
 // texts, two integers, a quoted text) and follows a complete log line, and
 // only then is the console report shown. A start-mode run writes a start
-// record of the form "hh:mm",minute and touches nothing else.
+// record of the form "hh:mm",minute and touches nothing else. A tail that
+// is exactly --help, -h or --version shows the usage or the version and
+// touches no file.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/stat.h>
 
@@ -147,6 +149,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   FUZZ_CHECK(after[0] == before[0]);
   std::string now = veskar::time_text(os).substr(0, 5);  // the clock repeats its last reading
 
+  if (tail == "--help" || tail == "-h" || tail == "--version") {
+    // The usage or the version, and no file touched.
+    for (int i = 1; i < 4; ++i) FUZZ_CHECK(after[i] == before[i]);
+    FUZZ_CHECK(os.console.starts_with(tail == "--version" ? "veskar 1.01\n" : "Usage: veskar "));
+    return 0;
+  }
   if (veskar::command_tail(os).empty()) {
     // Start mode.
     FUZZ_CHECK(after[2] == before[2] && after[3] == before[3]);

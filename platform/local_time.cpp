@@ -25,6 +25,8 @@ const char kZoneDirectory[] = "/usr/share/zoneinfo";
 constexpr std::size_t kZoneFileLimit = 8192;
 constexpr std::size_t kZoneFirstBlock = 4096;
 constexpr std::size_t kHeaderSize = 44;
+// How far back a change of offset is looked for where the C library converts.
+constexpr std::int64_t kZoneLookBackSeconds = 25 * 3600;
 
 std::uint32_t be32(const unsigned char* p) {
   return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
@@ -90,6 +92,16 @@ CivilTime from_library(std::int64_t t) {
   return CivilTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
 }
 
+// The closing rule of a file's footer: a newline, the rule, a newline, the
+// end of the file.
+bool closing_rule(const char* footer, std::size_t size, std::string& rule) {
+  if (size < 2 || footer[0] != '\n' || footer[size - 1] != '\n') return false;
+  const char* rule_end = static_cast<const char*>(std::memchr(footer + 1, '\n', size - 1));
+  if (rule_end != footer + size - 1) return false;
+  rule.assign(footer + 1, rule_end);
+  return true;
+}
+
 }  // namespace
 
 bool parse_zone(const char* bytes, std::size_t size, Zone& zone) {
@@ -109,12 +121,8 @@ bool parse_zone(const char* bytes, std::size_t size, Zone& zone) {
   const unsigned char* times = p + at;
   const unsigned char* indices = times + c.time * 8;
   const unsigned char* types = indices + c.time;
-  // The closing rule: a newline, the rule, a newline, the end of the file.
-  const char* footer = bytes + at + data;
-  std::size_t footer_size = size - at - static_cast<std::size_t>(data);
-  if (footer_size < 2 || footer[0] != '\n' || footer[footer_size - 1] != '\n') return false;
-  const char* rule_end = static_cast<const char*>(std::memchr(footer + 1, '\n', footer_size - 1));
-  if (rule_end != footer + footer_size - 1) return false;
+  std::string rule;
+  if (!closing_rule(bytes + at + data, size - at - static_cast<std::size_t>(data), rule)) return false;
 
   std::int32_t type_offsets[256];  // c.type is at most 256
   int first_standard = -1;
@@ -135,7 +143,6 @@ bool parse_zone(const char* bytes, std::size_t size, Zone& zone) {
   // Before the first transition: the first standard-time type, or the first
   // type when all are daylight-saving ones.
   zone.offset_before = type_offsets[first_standard < 0 ? 0 : static_cast<std::size_t>(first_standard)];
-  std::string rule(footer + 1, rule_end);
   if (rule.empty()) {
     zone.fixed_after = true;  // the last transition's type goes on
     zone.offset_after = c.time > 0 ? zone.offsets.back() : zone.offset_before;
@@ -168,13 +175,12 @@ bool read_zone_file(const char* path, Zone& zone) {
   return parse_zone(bytes.get(), size, zone);
 }
 
-bool zone_local_time(const Zone& zone, std::int64_t t, CivilTime& local) {
-  std::int32_t offset;
+bool zone_offset_at(const Zone& zone, std::int64_t t, OffsetSpan& span) {
   if (zone.transitions.empty() || t < zone.transitions.front()) {
-    offset = zone.offset_before;
+    span = OffsetSpan{zone.offset_before, kSinceEver};
   } else if (t >= zone.transitions.back()) {
     if (!zone.fixed_after) return false;
-    offset = zone.offset_after;
+    span = OffsetSpan{zone.offset_after, zone.transitions.back()};
   } else {
     // The last transition at or before t.
     std::size_t low = 0, high = zone.transitions.size() - 1;  // transitions[low] <= t < transitions[high]
@@ -186,9 +192,15 @@ bool zone_local_time(const Zone& zone, std::int64_t t, CivilTime& local) {
         high = middle;
       }
     }
-    offset = zone.offsets[low];
+    span = OffsetSpan{zone.offsets[low], zone.transitions[low]};
   }
-  std::int64_t seconds = t + offset;
+  return true;
+}
+
+bool zone_local_time(const Zone& zone, std::int64_t t, CivilTime& local) {
+  OffsetSpan span;
+  if (!zone_offset_at(zone, t, span)) return false;
+  std::int64_t seconds = t + span.offset;
   std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
   std::int64_t of_day = seconds - days * 86400;
   CivilDate date = civil_from_days(days);
@@ -218,9 +230,8 @@ std::string zone_file_of(const char* tz) {
   return std::string(directory) + "/" + tz;
 }
 
-}  // namespace
-
-CivilTime local_time(LocalClock& clock, std::int64_t t) {
+// The zone file, read on first use.
+void look_up_zone(LocalClock& clock) {
   if (!clock.looked_up) {
     clock.looked_up = true;
     const char* tz = std::getenv("TZ");
@@ -236,9 +247,43 @@ CivilTime local_time(LocalClock& clock, std::int64_t t) {
       }
     }
   }
+}
+
+std::int32_t library_offset(std::int64_t t) {
+  time_t moment = static_cast<time_t>(t);
+  struct tm local;
+  if (::localtime_r(&moment, &local) == nullptr) return 0;
+  return static_cast<std::int32_t>(local.tm_gmtoff);
+}
+
+}  // namespace
+
+CivilTime local_time(LocalClock& clock, std::int64_t t) {
+  look_up_zone(clock);
   CivilTime local;
   if (clock.own_zone && zone_local_time(clock.zone, t, local)) return local;
   return from_library(t);
+}
+
+// Where the C library converts, the change is found by halving the span
+// between a moment 25 hours back with another offset and t, to the second.
+OffsetSpan local_offset(LocalClock& clock, std::int64_t t) {
+  look_up_zone(clock);
+  OffsetSpan span;
+  if (clock.own_zone && zone_offset_at(clock.zone, t, span)) return span;
+  std::int32_t now = library_offset(t);
+  std::int64_t before = t - kZoneLookBackSeconds;
+  if (library_offset(before) == now) return OffsetSpan{now, before};
+  std::int64_t after = t;  // library_offset(before) != now == library_offset(after)
+  while (after - before > 1) {
+    std::int64_t middle = before + (after - before) / 2;
+    if (library_offset(middle) == now) {
+      after = middle;
+    } else {
+      before = middle;
+    }
+  }
+  return OffsetSpan{now, after};
 }
 
 }  // namespace veskar

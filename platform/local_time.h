@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,6 +49,18 @@ bool read_zone_file(const char* path, Zone& zone);
 // closing offset).
 bool zone_local_time(const Zone& zone, std::int64_t t, CivilTime& local);
 
+// The offset from UTC (seconds east) at a moment, and the moment of the
+// last change at or before it.
+struct OffsetSpan {
+  std::int32_t offset;
+  std::int64_t since;
+};
+constexpr std::int64_t kSinceEver = INT64_MIN;
+
+// The offset of the zone at moment t and since when it has held (kSinceEver
+// before the first transition); false when the zone cannot say.
+bool zone_offset_at(const Zone& zone, std::int64_t t, OffsetSpan& span);
+
 // The zone of the host, looked up on first use.
 struct LocalClock {
   bool looked_up = false;
@@ -57,5 +70,9 @@ struct LocalClock {
 
 // The host's local time of moment t, as the C library's localtime_r gives it.
 CivilTime local_time(LocalClock& clock, std::int64_t t);
+// The host's offset from UTC at moment t, as localtime_r gives it, and since
+// when it has held: exact within the 25 hours before t; when the C library
+// converts, a moment 25 hours before t stands for no change in that time.
+OffsetSpan local_offset(LocalClock& clock, std::int64_t t);
 
 }  // namespace veskar

@@ -64,6 +64,17 @@ struct ClockReading {
   int minute;      // 0 to 59
   int second;      // 0 to 59
   int hundredths;  // 0 to 99
+  // The moment of the reading: whole seconds since 1970-01-01 00:00 UTC.
+  std::int64_t moment = 0;
+};
+
+// The offset of local time from UTC at a moment, and since when it has been
+// that: the moment of the last change at or before it. The change is exact
+// within the 25 hours before the moment; when the offset has not changed in
+// that time, since is some moment at least 25 hours before.
+struct ZoneOffset {
+  std::int32_t seconds;  // east of UTC
+  std::int64_t since;
 };
 
 struct DateReading {
@@ -93,6 +104,8 @@ class Platform {
   virtual ClockReading clock() = 0;
   // The date today, local time.
   virtual DateReading date() = 0;
+  // The local time zone's offset from UTC at a moment (seconds since 1970).
+  virtual ZoneOffset zone_offset(std::int64_t moment) = 0;
 
   // The raw command tail as the system hands it over: everything after the
   // program name. The program skips leading blanks and stops at a CR or NUL.
@@ -109,11 +122,24 @@ class Platform {
   // Opens an existing file of the kind with the access right; value is the
   // handle. A directory, and with FileKind::regular anything that is not a
   // regular file, is refused with access_denied.
+  //
+  // In a directory that others can write (group or other write permission,
+  // or owned by another user than the program's), a file may be planted:
+  // there a symbolic link is not followed, and a file owned by another user
+  // than the program's or the directory's owner, or one with a second hard
+  // link, is not opened; each is refused with access_denied. In a directory
+  // that only the program's user can write, links are followed.
   virtual SysResult open_existing(const std::string& path, Access access, FileKind kind) = 0;
   // Creates a file with normal attributes and opens it for reading and
   // writing; value is the handle. A file that exists by then (another
-  // program made it) is opened as it is, never cut.
+  // program made it) is opened as it is, never cut. In a directory that
+  // others can write, a symbolic link there is refused with access_denied.
   virtual SysResult create(const std::string& path) = 0;
+  // Puts the directory entry of the file at path on stable storage (syncs
+  // the directory holding it), so that a file just created is not lost in
+  // a power cut; value is 0. A file system that cannot sync has nothing to
+  // put there.
+  virtual SysResult sync_directory(const std::string& path) = 0;
   // Reads up to size bytes at the file position; value is the count, 0 at
   // the end of the file.
   virtual SysResult read(int handle, char* buffer, std::size_t size) = 0;
@@ -128,6 +154,12 @@ class Platform {
   // the position is, in one step with finding that end: two programs
   // appending to one file at once never write over each other. value is 0.
   virtual SysResult append_at_end(int handle) = 0;
+  // Holds the handle's file under an exclusive lock until the handle is
+  // closed, waiting while another program holds it, so that programs that
+  // use the file at once take turns. The lock goes with the handle: a
+  // program that is killed releases it. A file system without locks leaves
+  // the file unlocked; value is 0.
+  virtual SysResult lock_exclusive(int handle) = 0;
   // Puts the bytes written so far on stable storage, so that a power cut
   // after it loses none of them; value is 0. Only a regular file is synced:
   // for a device (/dev/null) there is nothing to do.
@@ -153,14 +185,26 @@ class Platform {
   // The display's column count; 80 when there is no display to ask.
   virtual int display_columns() = 0;
 
+  // The failure report's key wait, in this order: take the keyboard, write
+  // the prompt, pause, discard the keys typed ahead, wait for a key, give
+  // the keyboard back.
+  //
+  // Takes the keyboard before the prompt is written: no key is echoed, a
+  // signal or flow control from now on (Ctrl-C typed as the prompt appears
+  // is a key), and a signal from outside (a hangup, a kill) ends the wait
+  // as a key does.
+  virtual void take_keyboard() = 0;
   // A short pause, for the failure report.
   virtual void pause_briefly() = 0;
   // Discards keys typed ahead.
   virtual void discard_typed_keys() = 0;
-  // Waits for one key press, without echo, and takes all of it (the several
-  // bytes of an arrow key too). No key is a signal or flow control while it
-  // waits, and the keyboard is left as it was found.
+  // Waits for one key press and takes all of it (the several bytes of an
+  // arrow key too).
   virtual void wait_for_key() = 0;
+  // Discards what is left in the keyboard's input queue (bytes of the key
+  // that came late), then puts the keyboard and the signals back as they
+  // were when it was taken.
+  virtual void give_back_keyboard() = 0;
 
   // Ends the process with the exit status. The test double records the
   // status and returns.

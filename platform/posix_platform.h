@@ -16,6 +16,10 @@
 // for the first.
 #pragma once
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,6 +29,10 @@
 #include "platform/platform.h"
 
 namespace veskar {
+
+namespace posix {
+struct PathParts;
+}
 
 class PosixPlatform : public Platform {
  public:
@@ -37,16 +45,19 @@ class PosixPlatform : public Platform {
   void set_break_checking(bool on) override;
   ClockReading clock() override;
   DateReading date() override;
+  ZoneOffset zone_offset(std::int64_t moment) override;
   std::string command_tail() override;
   std::vector<std::string_view> environment() override;
 
   SysResult open_existing(const std::string& path, Access access, FileKind kind) override;
   SysResult create(const std::string& path) override;
+  SysResult sync_directory(const std::string& path) override;
   SysResult read(int handle, char* buffer, std::size_t size) override;
   SysResult write(int handle, const char* buffer, std::size_t size) override;
   SysResult truncate_here(int handle) override;
   SysResult seek(int handle, std::int64_t offset, Origin origin) override;
   SysResult append_at_end(int handle) override;
+  SysResult lock_exclusive(int handle) override;
   SysResult sync(int handle) override;
   SysResult close(int handle) override;
   bool is_character_device(int handle) override;
@@ -57,9 +68,11 @@ class PosixPlatform : public Platform {
   bool stdout_redirected() override;
   void console_write(const char* bytes, std::size_t size) override;
   int display_columns() override;
+  void take_keyboard() override;
   void pause_briefly() override;
   void discard_typed_keys() override;
   void wait_for_key() override;
+  void give_back_keyboard() override;
   void end_process(int status) override;
 
   // The host file that a qualified path names, by the rules above; empty
@@ -73,6 +86,12 @@ class PosixPlatform : public Platform {
     Kind kind = Kind::unknown;
   };
 
+  // Who may write a host directory besides the program's user.
+  struct DirectoryTrust {
+    bool shared = true;  // others can write it (or it cannot be asked)
+    unsigned int owner = 0;
+  };
+
   // The host path of a qualified path with every component spelled as the
   // path gives it (written false) or as the user wrote it (written true).
   std::string spelled_host_path(const std::string& path, bool written) const;
@@ -84,6 +103,18 @@ class PosixPlatform : public Platform {
   // handle opened elsewhere; false when the system cannot tell.
   bool known_kind(int handle, Kind& kind);
   static Kind kind_of_mode(unsigned int mode);  // of a stat's st_mode
+  // Opens a host file with the flags as the rules for a directory that
+  // others can write say; a descriptor, or -1 with errno (ELOOP for a
+  // refused link).
+  int open_guarded(const std::string& host, int flags);
+  // Whether the host file opened may be used: in a directory that others
+  // can write, only one of the program's user or the directory's owner,
+  // with one link. st is the file's status.
+  bool may_use(const std::string& host, const struct stat& st);
+  const DirectoryTrust& trust_of(const std::string& host_dir);
+  // Opens a qualified path's host file, trying its spellings in turn;
+  // host is the one that opened, or whose refusal is the answer.
+  int open_spelled(const std::string& path, const posix::PathParts& parts, int flags, std::string& host);
 
   std::string root_;
   int argc_;
@@ -94,7 +125,17 @@ class PosixPlatform : public Platform {
   std::string directory_text_;
   std::string directory_host_;
   bool directory_known_ = false;
+  // The directory whose trust was asked last.
+  std::string trusted_directory_;
+  DirectoryTrust trust_;
+  bool trust_known_ = false;
   LocalClock local_clock_;
+  // The keyboard's state while it is taken for a key wait.
+  bool keyboard_taken_ = false;
+  bool terminal_ = false;
+  struct termios saved_terminal_ = {};
+  struct sigaction saved_signals_[4] = {};
+  sigset_t saved_mask_ = {};
 };
 
 // Makes the signals that a failing write would raise be ignored, so that the

@@ -1,7 +1,10 @@
 // Test double of the operating-system layer: scripted system, real files.
 #include "platform/test_platform.h"
 
+#include <climits>
+
 #include "base/ascii.h"
+
 namespace veskar {
 
 namespace {
@@ -15,6 +18,7 @@ SysResult refused(SysError error) { return SysResult{-1, error}; }
 // takes no memory where a run must not run out of it.
 TestPlatform::TestPlatform(const std::string& drive_root) : PosixPlatform(drive_root, 0, nullptr) {
   break_log.reserve(4);
+  keyboard_log.reserve(8);
 }
 
 void TestPlatform::fail_call(int n, Strike strike, SysError error) {
@@ -84,6 +88,25 @@ ClockReading TestPlatform::clock() {
 }
 
 DateReading TestPlatform::date() { return date_reading; }
+
+ZoneOffset TestPlatform::zone_offset(std::int64_t moment) {
+  ZoneOffset zone{zone_offset_before, INT64_MIN};
+  for (const ZoneChange& change : zone_changes) {
+    if (change.moment > moment) break;
+    zone = ZoneOffset{change.offset, change.moment};
+  }
+  return zone;
+}
+
+ClockReading TestPlatform::reading_at(std::int64_t moment, int hundredths) const {
+  std::int32_t offset = zone_offset_before;
+  for (const ZoneChange& change : zone_changes)
+    if (change.moment <= moment) offset = change.offset;
+  std::int64_t local = moment + offset;
+  std::int64_t days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+  int of_day = static_cast<int>(local - days * 86400);
+  return ClockReading{of_day / 3600, of_day / 60 % 60, of_day % 60, hundredths, moment};
+}
 std::string TestPlatform::command_tail() { return tail; }
 std::vector<std::string_view> TestPlatform::environment() {
   return std::vector<std::string_view>(environment_entries.begin(), environment_entries.end());
@@ -101,6 +124,11 @@ SysResult TestPlatform::create(const std::string& path) {
   SysResult result = PosixPlatform::create(path);
   if (result.error == SysError::none) keep_handle(static_cast<int>(result.value), path);
   return result;
+}
+
+SysResult TestPlatform::sync_directory(const std::string& path) {
+  if (next_call(FileOp::sync_directory, path) == Verdict::error) return refused(error_);
+  return PosixPlatform::sync_directory(path);
 }
 
 SysResult TestPlatform::read(int handle, char* buffer, std::size_t size) {
@@ -130,6 +158,11 @@ SysResult TestPlatform::append_at_end(int handle) {
   return PosixPlatform::append_at_end(handle);
 }
 
+SysResult TestPlatform::lock_exclusive(int handle) {
+  if (next_call(FileOp::lock_exclusive, path_of(handle)) == Verdict::error) return refused(error_);
+  return PosixPlatform::lock_exclusive(handle);
+}
+
 SysResult TestPlatform::sync(int handle) {
   if (next_call(FileOp::sync, path_of(handle)) == Verdict::error) return refused(error_);
   return PosixPlatform::sync(handle);
@@ -155,9 +188,23 @@ bool TestPlatform::stdin_redirected() { return stdin_is_redirected; }
 bool TestPlatform::stdout_redirected() { return stdout_is_redirected; }
 void TestPlatform::console_write(const char* bytes, std::size_t size) { console.append(bytes, size); }
 int TestPlatform::display_columns() { return columns; }
-void TestPlatform::pause_briefly() { ++pauses; }
-void TestPlatform::discard_typed_keys() { ++discards; }
-void TestPlatform::wait_for_key() { ++keys_waited; }
+void TestPlatform::take_keyboard() {
+  keyboard_log.push_back("take");
+  console_when_taken = console.size();
+}
+void TestPlatform::pause_briefly() {
+  ++pauses;
+  keyboard_log.push_back("pause");
+}
+void TestPlatform::discard_typed_keys() {
+  ++discards;
+  keyboard_log.push_back("discard");
+}
+void TestPlatform::wait_for_key() {
+  ++keys_waited;
+  keyboard_log.push_back("wait");
+}
+void TestPlatform::give_back_keyboard() { keyboard_log.push_back("give back"); }
 void TestPlatform::end_process(int status) { exit_status = status; }
 
 }  // namespace veskar

@@ -19,7 +19,19 @@
 namespace veskar {
 
 // The file services that count as calls for failure injection.
-enum class FileOp { open_existing, create, read, write, truncate_here, seek, append_at_end, sync, close };
+enum class FileOp {
+  open_existing,
+  create,
+  read,
+  write,
+  truncate_here,
+  seek,
+  append_at_end,
+  lock_exclusive,
+  sync,
+  sync_directory,
+  close
+};
 
 // How an injected failure strikes.
 enum class Strike {
@@ -36,6 +48,16 @@ class TestPlatform : public PosixPlatform {
   // --- script ---
   Version version_reading{3, 30};
   std::deque<ClockReading> clock_readings;  // taken in turn; the last one repeats
+  // The time zone: its offset from UTC (seconds east) before the first
+  // change, and each change, in order of their moments.
+  struct ZoneChange {
+    std::int64_t moment;
+    std::int32_t offset;
+  };
+  std::int32_t zone_offset_before = 0;
+  std::vector<ZoneChange> zone_changes;
+  // The clock reading of a moment (seconds since 1970) in the zone above.
+  ClockReading reading_at(std::int64_t moment, int hundredths = 0) const;
   DateReading date_reading{1990, 3, 1};
   std::string tail;
   std::vector<std::string> environment_entries;
@@ -58,6 +80,10 @@ class TestPlatform : public PosixPlatform {
   int pauses = 0;
   int discards = 0;
   int keys_waited = 0;
+  // The key wait's steps in order ("take", "pause", "discard", "wait",
+  // "give back"), and the console's bytes when the keyboard was taken.
+  std::vector<std::string> keyboard_log;
+  std::size_t console_when_taken = 0;
   int exit_status = -1;  // -1 until end_process
   // Every file-service call in order: the operation, the qualified path of
   // its file (upper case) and, for a read or a write, the bytes asked.
@@ -75,16 +101,19 @@ class TestPlatform : public PosixPlatform {
   void set_break_checking(bool on) override;
   ClockReading clock() override;
   DateReading date() override;
+  ZoneOffset zone_offset(std::int64_t moment) override;
   std::string command_tail() override;
   std::vector<std::string_view> environment() override;
 
   SysResult open_existing(const std::string& path, Access access, FileKind kind) override;
   SysResult create(const std::string& path) override;
+  SysResult sync_directory(const std::string& path) override;
   SysResult read(int handle, char* buffer, std::size_t size) override;
   SysResult write(int handle, const char* buffer, std::size_t size) override;
   SysResult truncate_here(int handle) override;
   SysResult seek(int handle, std::int64_t offset, Origin origin) override;
   SysResult append_at_end(int handle) override;
+  SysResult lock_exclusive(int handle) override;
   SysResult sync(int handle) override;
   SysResult close(int handle) override;
   SysError current_directory(char drive, std::string& directory) override;
@@ -93,9 +122,11 @@ class TestPlatform : public PosixPlatform {
   bool stdout_redirected() override;
   void console_write(const char* bytes, std::size_t size) override;
   int display_columns() override;
+  void take_keyboard() override;
   void pause_briefly() override;
   void discard_typed_keys() override;
   void wait_for_key() override;
+  void give_back_keyboard() override;
   void end_process(int status) override;
 
  private:

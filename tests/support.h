@@ -14,8 +14,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -244,5 +246,16 @@ inline ProcessResult run_veskar_at(const std::string& moment, const std::string&
 }
 
 inline bool have_faketime() { return ::access(kFaketimeLibrary, R_OK) == 0; }
+
+// A start record of the minute now, for runs that take the real clock in
+// UTC: a finish run then reports a visit of a minute or less.
+inline std::string start_record_now() {
+  std::time_t now = std::time(nullptr);
+  struct tm utc;
+  ::gmtime_r(&now, &utc);
+  char record[32];
+  std::snprintf(record, sizeof record, "\"%02d:%02d\",%d\r\n", utc.tm_hour, utc.tm_min, utc.tm_hour * 60 + utc.tm_min);
+  return record;
+}
 
 }  // namespace veskar::testing

@@ -106,6 +106,9 @@ int open_file(Io& io, const std::string& spelled, const std::string& where, Mode
   if (opened.error != SysError::file_not_found || mode == Mode::input) raise(failure_kind(opened.error), where);
   SysResult created = must(io.os->create(spelled), where);
   must(io.os->close(static_cast<int>(created.value)), where);
+  // A usage file just made is put in its directory for good: the record that
+  // its close puts on stable storage must not be lost with the entry.
+  if (mode == Mode::append) must(io.os->sync_directory(spelled), where);
   return static_cast<int>(must(io.os->open_existing(spelled, access, kind), where).value);
 }
 
@@ -140,6 +143,9 @@ void open_channel(Io& io, const std::string& path, int number, Mode mode) {
   if (mode == Mode::output) opened.pending_truncation = true;
   if (mode == Mode::append) {
     try {
+      // Held from before the scan to the close: runs that append at once
+      // take turns, so that no record is torn or written over.
+      must(io.os->lock_exclusive(opened.handle), qualified);
       append_scan(io, opened);
     } catch (const Failure&) {
       release(io, number);  // the number stays free
@@ -208,6 +214,11 @@ int read_byte(Io& io, int number) {
 void put_back(Io& io, int number) {
   Channel* channel = find_channel(io, number);
   if (channel != nullptr && channel->position > 0) --channel->position;
+}
+
+void end_input(Io& io, int number) {
+  Channel* channel = find_channel(io, number);
+  if (channel != nullptr) channel->more_data = false;
 }
 
 void write_byte(Io& io, int number, char byte) { write_bytes(io, number, &byte, 1); }

@@ -37,6 +37,9 @@ void release_all_channels(Io& io);
 int read_byte(Io& io, int number);
 // Returns the byte just read; the next read yields it again.
 void put_back(Io& io, int number);
+// From now on an input-mode channel gives the end of data, as if its file
+// ended where it is.
+void end_input(Io& io, int number);
 // Stores a byte for an output- or append-mode channel.
 void write_byte(Io& io, int number, char byte);
 // Stores bytes for an output- or append-mode channel, as write_byte does

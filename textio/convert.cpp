@@ -59,8 +59,9 @@ double parse_prefixed(const std::string& s, std::size_t i) {
 
 }  // namespace
 
-std::string time_text(Platform& os) {
-  ClockReading now = os.clock();
+std::string time_text(Platform& os) { return time_text_of(os.clock()); }
+
+std::string time_text_of(const ClockReading& now) {
   int hour = now.hour, minute = now.minute, second = now.second;
   if (now.hundredths >= 50 && ++second == 60) {
     second = 0;
@@ -109,6 +110,104 @@ std::string environment_lookup(Platform& os, const std::string& name) {
   return std::string();
 }
 
+namespace {
+
+// The decimal form as it is read: the text, the place reached, and what the
+// mantissa and the exponent held.
+struct DecimalScan {
+  const std::string& s;
+  std::size_t i = 0;
+  std::string digits = std::string();  // every mantissa digit, in order
+  int before_point = -1;
+  bool point = false;
+  bool ended = false;  // a second point with no digit before it ends the number
+  bool exponent_letter = false;
+  int exponent = 0;
+
+  // White space is passed over wherever it stands in the decimal form.
+  char peek() {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+    return i < s.size() ? s[i] : '\0';
+  }
+  bool at_end() const { return i >= s.size(); }
+};
+
+// An optional sign; true for a minus.
+bool scan_sign(DecimalScan& scan) {
+  char c = scan.peek();
+  if (scan.at_end() || (c != '+' && c != '-')) return false;
+  ++scan.i;
+  return c == '-';
+}
+
+// The mantissa: digits with at most one point.
+void scan_mantissa(DecimalScan& scan) {
+  for (;;) {
+    char c = scan.peek();
+    if (scan.at_end()) break;
+    if (is_digit(c)) {
+      scan.digits += c;
+      ++scan.i;
+    } else if (c == '.' && !scan.point) {
+      scan.point = true;
+      scan.before_point = static_cast<int>(scan.digits.size());
+      ++scan.i;
+    } else {
+      if (c == '.' && scan.digits.empty()) {
+        ++scan.i;  // passed over; the number ends after it
+        scan.ended = true;
+      }
+      break;
+    }
+  }
+  if (!scan.point) scan.before_point = static_cast<int>(scan.digits.size());
+}
+
+// The exponent: E or D, an optional sign, digits (held at 32767).
+void scan_exponent(DecimalScan& scan) {
+  if (scan.ended) return;
+  char c = scan.peek();
+  if (scan.at_end() || (upper_case(c) != 'E' && upper_case(c) != 'D')) return;
+  scan.exponent_letter = true;
+  ++scan.i;
+  bool negative = scan_sign(scan);
+  for (c = scan.peek(); !scan.at_end() && is_digit(c); c = scan.peek()) {
+    scan.exponent = scan.exponent * 10 + (c - '0');
+    if (scan.exponent > 32767) scan.exponent = 32767;
+    ++scan.i;
+  }
+  if (negative) scan.exponent = -scan.exponent;
+}
+
+// The value, from 18 significant digits scaled in extended precision.
+double scaled_value(const DecimalScan& scan, bool negative) {
+  std::size_t first = scan.digits.find_first_not_of('0');
+  if (first == std::string::npos) return 0.0;
+  std::uint64_t significand = 0;
+  for (std::size_t k = 0; k < 18; ++k) {
+    std::size_t at = first + k;
+    significand = significand * 10 + static_cast<std::uint64_t>(at < scan.digits.size() ? scan.digits[at] - '0' : 0);
+  }
+  int scale = scan.before_point - static_cast<int>(first) - 18 + scan.exponent;
+  long double product = scale < 0 ? static_cast<long double>(significand) / power_of_ten(-scale)
+                                  : static_cast<long double>(significand) * power_of_ten(scale);
+  // Too large for a double.
+  if (!(product < static_cast<long double>(DBL_MAX))) raise(FailureKind::overflow);
+  double value = static_cast<double>(product);
+  return negative ? -value : value;
+}
+
+// The type mark after the number (% integer, & long), nothing skipped.
+void check_type_mark(const DecimalScan& scan, double value) {
+  if (scan.at_end()) return;
+  bool whole = !scan.digits.empty() && !scan.point && !scan.exponent_letter;
+  char mark = scan.s[scan.i];
+  if (mark == '%' && !(whole && value >= -32768.0 && value <= 32767.0)) raise(FailureKind::type_mark);
+  if (mark == '&' && !(whole && value >= -2147483648.0 && value <= 2147483647.0)) raise(FailureKind::type_mark);
+}
+
+}  // namespace
+
 double number_parse(const std::string& s) {
   std::size_t i = 0;
   // Blanks, tabs and line feeds at the start are passed over.
@@ -116,95 +215,13 @@ double number_parse(const std::string& s) {
   // An ampersand starts the prefixed form (&H hexadecimal, &O octal).
   if (i < s.size() && s[i] == '&') return parse_prefixed(s, i + 1);
 
-  // Decimal form: white space is passed over wherever it stands.
-  auto peek = [&]() -> char {
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
-    return i < s.size() ? s[i] : '\0';
-  };
-  auto at_end = [&]() { return i >= s.size(); };
-
-  // An optional sign.
-  bool negative = false;
-  char c = peek();
-  if (!at_end() && (c == '+' || c == '-')) {
-    negative = c == '-';
-    ++i;
-  }
-
-  // The mantissa: digits with at most one point.
-  std::string digits;  // every mantissa digit, in order
-  int before_point = -1;
-  bool point = false;
-  bool ended = false;  // a second point with no digit before it ends the number
-  for (;;) {
-    c = peek();
-    if (at_end()) break;
-    if (is_digit(c)) {
-      digits += c;
-      ++i;
-    } else if (c == '.' && !point) {
-      point = true;
-      before_point = static_cast<int>(digits.size());
-      ++i;
-    } else if (c == '.') {
-      if (digits.empty()) {
-        ++i;  // passed over; the number ends after it
-        ended = true;
-      }
-      break;
-    } else {
-      break;
-    }
-  }
-  if (!point) before_point = static_cast<int>(digits.size());
-
-  // The exponent: E or D, an optional sign, digits (held at 32767).
-  bool exponent_letter = false;
-  int exponent = 0;
-  c = ended ? '\0' : peek();
-  if (!ended && !at_end() && (upper_case(c) == 'E' || upper_case(c) == 'D')) {
-    exponent_letter = true;
-    ++i;
-    bool exponent_negative = false;
-    c = peek();
-    if (!at_end() && (c == '+' || c == '-')) {
-      exponent_negative = c == '-';
-      ++i;
-    }
-    for (c = peek(); !at_end() && is_digit(c); c = peek()) {
-      exponent = exponent * 10 + (c - '0');
-      if (exponent > 32767) exponent = 32767;
-      ++i;
-    }
-    if (exponent_negative) exponent = -exponent;
-  }
-  if (!ended) peek();  // the number ends at the next character that is not white space
-
-  // The value, from 18 significant digits scaled in extended precision.
-  double value = 0.0;
-  std::size_t first = digits.find_first_not_of('0');
-  if (first != std::string::npos) {
-    std::uint64_t significand = 0;
-    for (std::size_t k = 0; k < 18; ++k) {
-      std::size_t at = first + k;
-      significand = significand * 10 + static_cast<std::uint64_t>(at < digits.size() ? digits[at] - '0' : 0);
-    }
-    int scale = before_point - static_cast<int>(first) - 18 + exponent;
-    long double product = scale < 0 ? static_cast<long double>(significand) / power_of_ten(-scale)
-                                    : static_cast<long double>(significand) * power_of_ten(scale);
-    // Too large for a double.
-    if (!(product < static_cast<long double>(DBL_MAX))) raise(FailureKind::overflow);
-    value = static_cast<double>(product);
-    // The sign.
-    if (negative) value = -value;
-  }
-
-  // The type mark after the number (% integer, & long), nothing skipped.
-  if (!at_end()) {
-    bool whole = !digits.empty() && !point && !exponent_letter;
-    if (s[i] == '%' && !(whole && value >= -32768.0 && value <= 32767.0)) raise(FailureKind::type_mark);
-    if (s[i] == '&' && !(whole && value >= -2147483648.0 && value <= 2147483647.0)) raise(FailureKind::type_mark);
-  }
+  DecimalScan scan{s, i};
+  bool negative = scan_sign(scan);
+  scan_mantissa(scan);
+  scan_exponent(scan);
+  if (!scan.ended) scan.peek();  // the number ends at the next character that is not white space
+  double value = scaled_value(scan, negative);
+  check_type_mark(scan, value);
   return value;
 }
 

@@ -16,6 +16,8 @@ constexpr std::size_t kMaxText = 32767;
 // hh:mm:ss of the clock now; hundredths of 50 or more round the second up,
 // carrying into minute and hour, and the hour is never wrapped (24:00:00).
 std::string time_text(Platform& os);
+// The same of a clock reading already taken.
+std::string time_text_of(const ClockReading& reading);
 // mm-dd-yyyy of the date today.
 std::string date_text(Platform& os);
 // The command tail: leading blanks skipped, up to the first CR or NUL,

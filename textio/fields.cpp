@@ -16,6 +16,18 @@ constexpr int kSpace = ' ', kQuote = '"', kComma = ',', kCr = '\r', kLf = '\n';
 
 int next(Io& io) { return read_byte(io, io.field_channel); }
 
+// The byte after one that the field skips (a blank before it or after its
+// closing quote, a zero byte, a line feed or carriage return dropped from
+// it). Past the bound the file reads as ended there: a file of filler costs
+// no more than a short one.
+int next_after_filler(Io& io) {
+  if (++io.field_filler > kMaxFieldFiller) {
+    end_input(io, io.field_channel);
+    return kEndOfData;
+  }
+  return next(io);
+}
+
 void store(std::string& text, int byte) {
   if (text.size() >= kMaxFieldText) raise(FailureKind::text_space);
   text += static_cast<char>(byte);
@@ -31,71 +43,74 @@ void after_carriage_return(Io& io) {
 // line end or the next field.
 void after_terminator(Io& io, int terminator) {
   if (terminator == kComma) return;
-  for (;;) {
-    int byte = next(io);
-    if (byte == kSpace) continue;
-    if (byte == kComma || byte == kEndOfData) return;
-    if (byte == kCr) return after_carriage_return(io);
-    put_back(io, io.field_channel);
-    return;
-  }
+  int byte = next(io);
+  while (byte == kSpace) byte = next_after_filler(io);
+  if (byte == kComma || byte == kEndOfData) return;
+  if (byte == kCr) return after_carriage_return(io);
+  put_back(io, io.field_channel);
 }
 
-std::string collect(Io& io, Kind kind) {
-  // Leading spaces.
+// The first byte of a field, past its leading spaces; there must be one.
+int leading_byte(Io& io) {
   int byte = next(io);
-  while (byte == kSpace) byte = next(io);
+  while (byte == kSpace) byte = next_after_filler(io);
   if (byte == kEndOfData) raise(FailureKind::input_past_end);
+  return byte;
+}
 
-  std::string text;
-  bool quoted = false;
-  if (kind == Kind::string_field && byte == kQuote) {
-    store(text, byte);
-    quoted = true;
-    byte = next(io);
-    if (byte == kEndOfData) {
-      after_terminator(io, byte);
-      return text;
+// Line feeds in an unquoted field: kept in an integer field's text, dropped
+// from a string field's; a carriage return right after them is dropped.
+// The byte after them, to be handled afresh.
+int past_line_feeds(Io& io, Kind kind, std::string& text) {
+  int byte = kLf;
+  while (byte == kLf) {
+    if (kind == Kind::integer_field) {
+      store(text, byte);
+      byte = next(io);
+    } else {
+      byte = next_after_filler(io);
     }
   }
+  if (byte == kCr) byte = next_after_filler(io);
+  return byte;
+}
 
-  for (;;) {
+bool is_terminator(int byte, Kind kind, bool quoted) {
+  if (quoted) return byte == kQuote;
+  return byte == kComma || (kind == Kind::integer_field && byte == kSpace);
+}
+
+// One field's text. A string field that begins with a double quote is a
+// quoted field, which only the next double quote ends; the quote stays in
+// the text.
+std::string collect(Io& io, Kind kind) {
+  io.field_filler = 0;
+  int byte = leading_byte(io);
+  std::string text;
+  bool quoted = kind == Kind::string_field && byte == kQuote;
+  if (quoted) {
+    store(text, byte);
+    byte = next(io);
+  }
+  while (byte != kEndOfData) {
     if (!quoted && byte == kCr) {
       after_carriage_return(io);
       return text;
     }
     if (!quoted && byte == kLf) {
-      while (byte == kLf) {
-        if (kind == Kind::integer_field) store(text, byte);
-        byte = next(io);
-        if (byte == kEndOfData) {
-          after_terminator(io, byte);
-          return text;
-        }
-      }
-      if (byte == kCr) {
-        // A carriage return right after line feeds is dropped; the byte
-        // after it is handled afresh.
-        byte = next(io);
-        if (byte == kEndOfData) {
-          after_terminator(io, byte);
-          return text;
-        }
-        continue;
-      }
+      byte = past_line_feeds(io, kind, text);
+      continue;
     }
-    bool terminator = quoted ? byte == kQuote : (byte == kComma || (kind == Kind::integer_field && byte == kSpace));
-    if (terminator) {
-      after_terminator(io, byte);
-      return text;
+    if (is_terminator(byte, kind, quoted)) break;
+    if (byte == 0) {
+      byte = next_after_filler(io);  // never stored
+      continue;
     }
-    if (byte != 0) store(text, byte);
+    store(text, byte);
     byte = next(io);
-    if (byte == kEndOfData) {
-      after_terminator(io, byte);
-      return text;
-    }
   }
+  after_terminator(io, byte);
+  return text;
 }
 
 std::string string_value(const std::string& text) {

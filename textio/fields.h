@@ -11,6 +11,10 @@
 namespace veskar {
 
 constexpr std::size_t kMaxFieldText = 32766;
+// The bytes a field may skip without keeping them (blanks before it or after
+// its closing quote, zero bytes, dropped line feeds and carriage returns):
+// twice the longest text and more. Past them the file reads as ended.
+constexpr std::size_t kMaxFieldFiller = 65536;
 
 // The channel must be open in input mode.
 void begin_field_read(Io& io, int number);

@@ -56,8 +56,10 @@ struct Io {
   // and form.
   int out_channel = 0;
   bool delimited = false;
-  // Field read in progress: the selected channel (0 for none).
+  // Field read in progress: the selected channel (0 for none), and the
+  // filler bytes the field in progress has skipped.
   int field_channel = 0;
+  std::size_t field_filler = 0;
 };
 
 }  // namespace veskar

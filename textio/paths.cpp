@@ -66,7 +66,10 @@ struct PathBuilder {
       if (depth == 0) reject_path();  // above the root
       out.erase(components[--depth]);
     } else {
-      if (!name.empty()) components[depth++] = start;
+      bool named = !name.empty();
+      // A name ending in its dot has an empty extension: NODE1. is NODE1.
+      if (name.size() > 1 && name.back() == '.') out.pop_back();
+      if (named) components[depth++] = start;
       if (separator_follows) append(separator);
     }
     begin_component();

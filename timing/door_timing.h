@@ -22,7 +22,10 @@ void read_start_record(Io& io, RunValues& run, const std::string& path);
 
 // Finish accounting.
 void read_first_field(Io& io, RunValues& run);
-void work_out_door_and_minutes(RunValues& run);
+void work_out_door_and_minutes(Platform& os, RunValues& run);
+// The real minutes from the latest moment, at or before the finish moment,
+// at which the local clock showed the start minute of day (0 to 1439).
+std::int16_t minutes_since_clock_showed(Platform& os, std::int64_t finish_moment, std::int16_t start_minute);
 std::string digit_filter(const std::string& source, const std::string& set);
 std::string caller_label(const std::string& first_field, float label_length);
 

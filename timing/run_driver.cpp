@@ -8,6 +8,7 @@
 #include <new>
 #include <string_view>
 
+#include "base/command.h"
 #include "textio/channels.h"
 #include "textio/convert.h"
 #include "textio/output.h"
@@ -26,10 +27,33 @@ const char kDataName[] = "\\veskar.dat";
 // failure trap is armed; a well-formed time text cannot make them fail,
 // and their short texts take nothing from the heap.
 void read_first_clock(Io& io, RunValues& run) {
-  run.first_time_text = time_text(*io.os);
+  ClockReading first = io.os->clock();
+  run.first_time_text = time_text_of(first);
+  run.first_moment = first.moment + (first.hundredths >= 50 ? 1 : 0);
   run.clock_hour = integer_round(number_parse(first_chars(run.first_time_text, 2)));
   run.clock_minute = integer_round(number_parse(chars_from(run.first_time_text, 4, 2)));
   run.minute_of_day = static_cast<std::int16_t>(60 * run.clock_hour + run.clock_minute);
+}
+
+const char kUsage[] =
+    "Usage: veskar          before a door: note the start of the visit\n"
+    "       veskar DOOR     after it: add the visit to the usage log and data file\n"
+    "       veskar --help | -h | --version\n"
+    "The files are in the directory that VKPATH names; see veskar(1).\n";
+
+// A command tail that is exactly --help, -h or --version asks for the usage
+// or the version, on standard output, and no file is touched. Every other
+// tail is a door, as it always was.
+bool answered_help_or_version(Platform& os) {
+  std::string tail = os.command_tail();
+  if (tail == "--help" || tail == "-h") {
+    os.console_write(kUsage, sizeof kUsage - 1);
+    return true;
+  }
+  if (tail != "--version") return false;
+  std::string version = std::string("veskar ") + kVersion + "\n";
+  os.console_write(version.data(), version.size());
+  return true;
 }
 
 // Everything after the first clock reading, under the failure trap: the four
@@ -37,6 +61,7 @@ void read_first_clock(Io& io, RunValues& run) {
 // door number, then the work of the mode the tail picks.
 void run_mode(Io& io, RunValues& run) {
   Platform& os = *io.os;
+  if (answered_help_or_version(os)) return;
   run.home_directory = environment_lookup(os, "VKPATH");
   run.info_path = concat(run.home_directory, kInfoName);
   run.log_path = concat(run.home_directory, kLogName);
@@ -60,7 +85,7 @@ void run_mode(Io& io, RunValues& run) {
   open_channel(io, run.log_path, kLogChannel, Mode::append);
   read_start_record(io, run, run.start_path);
   read_first_field(io, run);
-  work_out_door_and_minutes(run);
+  work_out_door_and_minutes(os, run);
   write_usage_log_line(io, run);
   write_usage_data_record(io, run);
   show_console_report(io, run.elapsed_minutes, run.door_number);
@@ -83,11 +108,15 @@ void failure_report(Io& io, const Failure& failure) {
   console_line_end(io);
   if (io.os->stdin_redirected() || io.os->stdout_redirected()) return;
   console_line_end(io);
+  // The keyboard is taken before the prompt shows: a key typed as it
+  // appears is a key, never a signal that ends the run.
+  io.os->take_keyboard();
   console_text(io, "Hit any key to return to system");
   console_flush(io);
   io.os->pause_briefly();
   io.os->discard_typed_keys();
   io.os->wait_for_key();
+  io.os->give_back_keyboard();
   console_line_end(io);
 }
 
@@ -107,25 +136,25 @@ void give_back_reserve() {
   throw std::bad_alloc();
 }
 
-}  // namespace
-
-void run_program(Platform& os) {
-  // Start-up.
+// The start-up check: false when the system is too old to run on (saying
+// so from version 2.00 to 2.09), or a run cannot get even the reserve; it
+// then ends at once, before it reads or touches anything.
+bool start_up(Platform& os) {
   Version version = os.version();
-  if (version.major < 2) {
-    os.end_process(0);
-    return;
-  }
+  if (version.major < 2) return false;
   if (version.major == 2 && version.minor < 10) {
     static const char kMessage[] = "\r\nRequires DOS 2.10 or later";
     os.console_write(kMessage, sizeof kMessage - 1);
-    os.end_process(0);
-    return;
+    return false;
   }
-  // A run that cannot get even the reserve ends at once, before it reads or
-  // touches anything.
   reserve = std::malloc(kReserveSize);
-  if (reserve == nullptr) {
+  return reserve != nullptr;
+}
+
+}  // namespace
+
+void run_program(Platform& os) {
+  if (!start_up(os)) {
     os.end_process(0);
     return;
   }

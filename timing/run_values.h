@@ -16,6 +16,9 @@ constexpr int kDataChannel = 5;        // usage data file, append
 
 struct RunValues {
   std::string first_time_text;  // hh:mm:ss of the first clock reading
+  // The moment of the first clock reading (seconds since 1970), to the
+  // second as its time text rounds it.
+  std::int64_t first_moment = 0;
   std::int16_t clock_hour = 0;
   std::int16_t clock_minute = 0;
   std::int16_t minute_of_day = 0;  // from the first clock reading

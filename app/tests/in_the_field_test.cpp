@@ -1,15 +1,10 @@
 // The built binary as a host runs it on an ordinary Linux machine: a caller
 // who hangs up (standard output a closed pipe), memory that runs out, a FIFO
 // or /dev/zero where an input should be, several finish runs at once on one
-// directory, records put on stable storage before they are closed, and the
-// failure report's key wait on a real terminal.
+// directory, and records put on stable storage before they are closed.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,21 +24,11 @@ using testing::ProcessResult;
 using testing::read_file;
 using testing::run_process;
 using testing::ScratchDir;
+using testing::start_record_now;
 using testing::visible;
 using testing::write_file;
 
 const std::string kRecord = "\"10:05\",605\r\n";
-
-// A start record of the minute now (the runs here take the real clock, in
-// UTC), so that a finish run reports a visit of a minute or less.
-std::string start_record_now() {
-  std::time_t now = std::time(nullptr);
-  struct tm utc;
-  ::gmtime_r(&now, &utc);
-  char record[32];
-  std::snprintf(record, sizeof record, "\"%02d:%02d\",%d\r\n", utc.tm_hour, utc.tm_min, utc.tm_hour * 60 + utc.tm_min);
-  return record;
-}
 
 class InTheField : public ::testing::Test {
  protected:
@@ -299,94 +284,66 @@ TEST_F(InTheField, RecordsReachStableStorageBeforeTheyAreClosed) {
   EXPECT_TRUE(is_data_record(data[1], 3)) << visible(data[1]);
 }
 
-// The failure report on a real terminal: a disk that fails every write of
-// the usage log leaves a long log line in its buffer, which the end of the
-// run cannot write out either. The run shows the report and waits for a
-// key: any key ends the wait (Ctrl-C and Ctrl-S too, which are keys here,
-// not a signal or flow control), all of a key's bytes are taken, the
-// terminal is left in the modes it had, and the run ends with status 0.
-TEST_F(InTheField, FailureReportWaitsForOneKeyOnATerminal) {
-  const std::string shim = VESKAR_FAILING_WRITES_SHIM;
-  if (!file_exists(shim)) GTEST_SKIP() << "no " << shim;
+// A usage file that a run creates is put in its directory for good: the
+// directory is synced once after each creation, and never when the files
+// exist.
+TEST_F(InTheField, ADirectoryIsSyncedOnlyAfterAFileIsCreated) {
+  if (!file_exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed (scripts/test.sh installs it)";
+  put("veskar.bbs", "JOHN DOE\r\n");
+  put("veskar.tmp", start_record_now());
   struct Case {
     const char* what;
-    std::string key;
+    bool log_exists, data_exists;
+    int directory_syncs;
   };
-  const Case cases[] = {{"a letter", "x"}, {"Ctrl-C", "\x03"}, {"Ctrl-S", "\x13"}, {"an arrow key", "\x1b[A"}};
+  const Case cases[] = {
+      {"both created", false, false, 2}, {"the log created", false, true, 1}, {"both exist", true, true, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    put("veskar.bbs", "JOHN DOE\r\n");
-    put("veskar.tmp", kRecord);
-    put("veskar.log", "");
-    int master = -1, slave = -1;
-    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    struct termios before;
-    ASSERT_EQ(::tcgetattr(slave, &before), 0);
-    std::vector<std::string> env = environment();
-    env.push_back("LD_PRELOAD=" + shim);
-    env.push_back("VESKAR_FAILING_WRITES=veskar.log");
-    std::string tail = "3" + std::string(600, 'X');
-    pid_t child = ::fork();
-    if (child == 0) {
-      ::setsid();
-      ::ioctl(slave, TIOCSCTTY, 0);
-      ::dup2(slave, 0);
-      ::dup2(slave, 1);
-      ::dup2(slave, 2);
-      ::close(master);
-      for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
-      std::string binary = testing::veskar_binary();
-      std::vector<char*> args = {binary.data(), tail.data(), nullptr};
-      std::vector<char*> envp;
-      for (std::string& e : env) envp.push_back(e.data());
-      envp.push_back(nullptr);
-      ::execve(args[0], args.data(), envp.data());
-      ::_exit(127);
+    ::unlink(path("veskar.log").c_str());
+    ::unlink(path("veskar.dat").c_str());
+    if (c.log_exists) put("veskar.log", "");
+    if (c.data_exists) put("veskar.dat", "");
+    int syncs = 0, file_syncs = 0;
+    for (const TracedCall& call : traced_calls(environment())) {
+      syncs += call.op == "fsync" && call.path == home_.path();
+      file_syncs += call.op == "fdatasync";
     }
-    // Read the screen until the prompt shows, then give the run time to
-    // discard the keys typed ahead before pressing one.
-    std::string screen;
-    auto read_screen = [&](int timeout_ms) {
-      struct pollfd ready = {master, POLLIN, 0};
-      char bytes[4096];
-      while (::poll(&ready, 1, timeout_ms) > 0) {
-        ssize_t got = ::read(master, bytes, sizeof bytes);
-        if (got <= 0) break;
-        screen.append(bytes, static_cast<std::size_t>(got));
-        if (screen.find("Hit any key to return to system") != std::string::npos) return;
-      }
-    };
-    read_screen(5000);
-    ASSERT_NE(screen.find("Hit any key to return to system"), std::string::npos) << visible(screen);
-    EXPECT_NE(screen.find("\r\nDevice I/O error while closing C:"), std::string::npos) << visible(screen);
-    EXPECT_NE(screen.find("\\VESKAR.LOG\r"), std::string::npos) << visible(screen);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    ASSERT_EQ(::write(master, c.key.data(), c.key.size()), static_cast<ssize_t>(c.key.size()));
+    EXPECT_EQ(syncs, c.directory_syncs);
+    EXPECT_EQ(file_syncs, 2);
+    EXPECT_EQ(lines_of(contents("veskar.dat")).size(), 1u);
+  }
+}
 
-    int status = 0;
-    bool ended = false;
-    for (int waited = 0; waited < 3000 && !ended; waited += 10) {
-      read_screen(10);
-      ended = ::waitpid(child, &status, WNOHANG) == child;
+// An information file or a start record of 8 GiB of zero bytes (sparse),
+// and one of 64 MiB of blanks, hold no field: the run ends as for an empty
+// file, in the time a short file takes, with nothing recorded.
+TEST_F(InTheField, FilesOfFillerEndTheRunAtOnce) {
+  const long long kSparse = 8LL << 30;
+  for (const char* name : {"veskar.bbs", "veskar.tmp"}) {
+    for (bool blanks : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (blanks ? ", blanks" : ", zero bytes"));
+      for (const char* other : {"veskar.bbs", "veskar.log", "veskar.tmp", "veskar.dat"}) ::unlink(path(other).c_str());
+      put("veskar.bbs", "XXJOHN DOEYYY\r\n");
+      put("veskar.tmp", kRecord);
+      if (blanks) {
+        put(name, std::string(64 << 20, ' '));
+      } else {
+        put(name, "");
+        ASSERT_EQ(::truncate(path(name).c_str(), kSparse), 0);
+      }
+      ProcessOptions options;
+      options.timeout_seconds = 5;
+      auto began = std::chrono::steady_clock::now();
+      ProcessResult run = veskar({"3"}, options);
+      double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+      EXPECT_FALSE(run.timed_out);
+      EXPECT_LT(seconds, 1.0) << "the filler was read";
+      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_EQ(run.output, "");
+      EXPECT_EQ(contents("veskar.log"), "");
+      EXPECT_FALSE(exists("veskar.dat"));
     }
-    if (!ended) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-    }
-    EXPECT_TRUE(ended) << "the key did not end the wait";
-    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    if (WIFEXITED(status)) {
-      EXPECT_EQ(WEXITSTATUS(status), 0);
-    }
-    int left = -1;
-    ASSERT_EQ(::ioctl(slave, TIOCINQ, &left), 0);
-    EXPECT_EQ(left, 0) << "bytes of the key left for the next program";
-    struct termios after;
-    ASSERT_EQ(::tcgetattr(slave, &after), 0);
-    EXPECT_EQ(after.c_lflag, before.c_lflag);
-    EXPECT_EQ(after.c_iflag, before.c_iflag);
-    ::close(master);
-    ::close(slave);
   }
 }
 

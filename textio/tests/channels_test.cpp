@@ -87,12 +87,19 @@ TEST_F(ChannelTest, OutputModeWithNothingWrittenLeavesAnEmptyFile) {
   EXPECT_EQ(read_file(host("new.txt")), "");
 }
 
+// A file made with normal attributes: readable and writable as the umask
+// lets through, so that the next run (and veskar-report) can read it.
 TEST_F(ChannelTest, AppendToMissingFileCreatesIt) {
+  mode_t umask_before = ::umask(022);
   open_channel(io, "\\veskar.log", 2, Mode::append);
+  ::umask(umask_before);
   EXPECT_TRUE(file_exists(host("veskar.log")));
   put(2, "REC\r\n");
   close_channel(io, 2);
   EXPECT_EQ(read_file(host("veskar.log")), "REC\r\n");
+  struct stat st;
+  ASSERT_EQ(::stat(host("veskar.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
 TEST_F(ChannelTest, AppendScan) {

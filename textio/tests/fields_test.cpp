@@ -233,6 +233,46 @@ TEST_F(FieldTest, LaterFieldReadStartsAfterTheLastTerminator) {
   close_channel(io, 1);
 }
 
+// A field skips at most 65,536 bytes of filler (blanks before it or after
+// its closing quote, zero bytes, dropped line feeds); past them the file
+// reads as ended there.
+TEST_F(FieldTest, FillerIsBounded) {
+  const std::size_t n = 65536;  // the bound that veskar(1) states
+  const std::string spaces(n, ' '), zeros(n, '\0'), feeds(n, '\n');
+  check_all({
+      {spaces + "X\r\n", "S", {"X"}, kNone, ""},
+      {spaces + " X\r\n", "S", {}, FailureKind::input_past_end, ""},
+      {spaces + " X\r\n", "I", {}, FailureKind::input_past_end, ""},
+      {zeros + "X\r\n", "S", {"X"}, kNone, ""},
+      {zeros + B("\0X\r\n"), "S", {""}, kNone, ""},
+      {feeds + "X\r\n", "S", {"X"}, kNone, ""},
+      {feeds + "\nX\r\n", "S", {""}, kNone, ""},
+      {"  " + zeros.substr(2) + "X\r\n", "S", {"X"}, kNone, ""},
+      {"\"AB\"" + spaces + ",9\r\n", "SI", {"AB", "9"}, kNone, ""},
+      {"\"AB\"" + spaces + " ,9\r\n", "SI", {"AB"}, FailureKind::input_past_end, ""},
+      {"\"" + zeros + "AB\"\r\n", "S", {"AB"}, kNone, ""},
+  });
+}
+
+// A file of filler costs what a short file does: the read stops at the
+// bound, whatever the file's size.
+TEST_F(FieldTest, FillerCostsWhatAShortFileDoes) {
+  for (char filler : {' ', '\0'}) {
+    SCOPED_TRACE(filler == ' ' ? "blanks" : "zero bytes");
+    write_file(root.file("f.txt"), std::string(16 << 20, filler));
+    os.call_log.clear();
+    open_channel(io, "\\f.txt", 1, Mode::input);
+    begin_field_read(io, 1);
+    std::optional<FailureKind> failed = failure_of([&] { read_string_field(io); });
+    end_field_read(io);
+    close_channel(io, 1);
+    EXPECT_EQ(failed, filler == ' ' ? std::optional<FailureKind>(FailureKind::input_past_end) : kNone);
+    std::size_t reads = 0;
+    for (const TestPlatform::Call& call : os.call_log) reads += call.op == FileOp::read;
+    EXPECT_LE(reads, 65536u / 512 + 2) << "the blocks of the bound, and the one that ends it";
+  }
+}
+
 TEST_F(FieldTest, BeginFieldReadNeedsAnInputChannel) {
   open_channel(io, "\\out.txt", 3, Mode::output);
   open_channel(io, "\\a.log", 2, Mode::append);

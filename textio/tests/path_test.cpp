@@ -65,6 +65,10 @@ TEST_F(PathTest, Interpretation) {
       {"\\ABCDEFGHIJK", "C:\\ABCDEFGH.IJK"},
       {"\\ABCDEFGH.IJK", "C:\\ABCDEFGH.IJK"},
       {"\\ABCDEFGH", "C:\\ABCDEFGH"},
+      {"C:\\BBS\\NODE1.\\veskar.bbs", "C:\\BBS\\NODE1\\VESKAR.BBS"},  // a name ending in its dot: no extension
+      {"\\12345678.\\veskar.bbs", "C:\\12345678\\VESKAR.BBS"},
+      {"/srv/bbs/node1./veskar.bbs", "C:/SRV/BBS/NODE1/VESKAR.BBS"},
+      {"\\a.\\b.", "C:\\A\\B"},
       {"\\a.b\\c", "C:\\A.B\\C"},
       {"\\~a-b_c!@#$%&'()^{}`", "C:\\~A-B_C!@.#$%&'()^{}`"},  // copied unchanged, but dotted after eight
       {"D:\\x", "D:\\X"},                                     // rooted: the drive's current directory is not asked

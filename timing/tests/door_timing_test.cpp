@@ -43,12 +43,15 @@ TEST(DigitFilter, VisitsEveryCharacterOfALongTail) {
   EXPECT_EQ(digit_filter(source, "7"), std::string(32766, '7'));
 }
 
+// A finish with the platform's zone steady (UTC, no change ever).
 RunValues finish(const std::string& tail, std::int16_t start, std::int16_t finish_minute) {
+  testing::ScratchDir root;
+  TestPlatform os(root.path());
   RunValues run;
   run.command_tail = tail;
   run.start_minute_of_day = start;
   run.minute_of_day = finish_minute;
-  work_out_door_and_minutes(run);
+  work_out_door_and_minutes(os, run);
   return run;
 }
 

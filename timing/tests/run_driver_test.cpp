@@ -240,6 +240,13 @@ TEST_F(FailureReportTest, WaitsForAKeyOnlyWhenNeitherHandleIsRedirected) {
     EXPECT_EQ(os.discards, c.waits ? 1 : 0);
     EXPECT_EQ(os.pauses, c.waits ? 1 : 0);
     EXPECT_EQ(os.exit_status, 0);
+    // The keyboard is taken before the prompt is written, and given back
+    // (its late bytes discarded) after the key.
+    std::vector<std::string> steps = {"take", "pause", "discard", "wait", "give back"};
+    EXPECT_EQ(os.keyboard_log, c.waits ? steps : std::vector<std::string>());
+    if (c.waits) {
+      EXPECT_LE(os.console_when_taken, os.console.find("Hit any key"));
+    }
   }
 }
 
