@@ -1,6 +1,6 @@
 // veskar: times a caller's door visit on a bulletin-board host. Run with an
 // empty command tail before the door starts and with the door's number after
-// it ends; see README.md.
+// it ends; see veskar(1) and doc/formats.md.
 #include "platform/posix_platform.h"
 #include "timing/door_timing.h"
 

@@ -1,6 +1,6 @@
 // veskar-check: why would this node record nothing? Reads a home directory
 // text as veskar reads VKPATH and says, one line per finding, whether a
-// door visit there would be recorded. It only reads; see README.md. The
+// door visit there would be recorded. It only reads; see veskar-check(1). The
 // findings are in check/node_check and the files it calls.
 #include <cstdio>
 #include <string>
