@@ -17,9 +17,9 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "report/reader.h"
-#include "report/records.h"
-#include "report/render.h"
+#include "report/engine/reader.h"
+#include "report/engine/records.h"
+#include "report/forms/report.h"
 
 namespace {
 

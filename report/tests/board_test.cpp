@@ -6,10 +6,10 @@
 
 #include <climits>
 
-#include "report/board_tally.h"
-#include "report/heat_map.h"
-#include "report/names.h"
-#include "report/periods.h"
+#include "report/engine/visit_lengths.h"
+#include "report/forms/heat_map.h"
+#include "report/cli/door_names.h"
+#include "report/engine/periods.h"
 
 namespace veskar::report {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "report/reader.h"
-#include "report/render.h"
+#include "report/engine/reader.h"
+#include "report/forms/report.h"
 #include "report/tests/report_support.h"
 
 namespace veskar::report {

@@ -1,7 +1,7 @@
 // Caller labels are bytes; their characters are decided once per label and
 // shown alike in every form: UTF-8 in the text, CSV and JSON forms, the
 // nearest ASCII in the bulletin. Python's csv module reads the CSV.
-#include "report/labels.h"
+#include "report/forms/labels.h"
 
 #include <gtest/gtest.h>
 

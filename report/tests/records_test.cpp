@@ -1,6 +1,6 @@
 // Reading a usage record line and the date texts of the file and of the
 // command line.
-#include "report/records.h"
+#include "report/engine/records.h"
 
 #include <gtest/gtest.h>
 

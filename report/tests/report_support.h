@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "report/labels.h"
-#include "report/reader.h"
+#include "report/forms/labels.h"
+#include "report/engine/reader.h"
 #include "tests/support.h"
 
 namespace veskar::report::testing {

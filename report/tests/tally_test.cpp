@@ -1,6 +1,6 @@
 // The totals per door, caller, day and hour, the filter, and the order in
 // which the reports show them.
-#include "report/tally.h"
+#include "report/engine/tally.h"
 
 #include <gtest/gtest.h>
 
