@@ -79,11 +79,6 @@ std::string door_names_beside(const std::string& input) {
   return slash == std::string::npos ? "doors.txt" : input.substr(0, slash + 1) + "doors.txt";
 }
 
-std::u32string door_name(const DoorNames& names, std::int16_t door, Encoding encoding) {
-  auto found = names.find(door);
-  return found == names.end() ? std::u32string() : label_characters(found->second, encoding);
-}
-
 std::string node_of(const std::string& input) {
   if (input == "-") return "-";
   std::size_t slash = input.rfind('/');

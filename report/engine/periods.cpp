@@ -1,7 +1,11 @@
 // Day rows added up by week or month.
 #include "report/engine/periods.h"
 
+#include <cstdint>
 #include <cstdio>
+
+#include "base/calendar.h"
+#include "report/engine/dates.h"
 
 namespace veskar::report {
 

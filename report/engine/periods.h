@@ -1,20 +1,39 @@
-// The time report by week or by month: the day rows added up by period.
+// The time report by day, week or month: the day rows added up by period.
 //
 // A week is an ISO week, Monday to Sunday, named by the year that its
 // Thursday falls in and its number in that year ("1990-W09"; 1990-12-31 is
-// in 1991-W01); a month is named yyyy-mm. In the text, CSV and JSON forms
-// periods without visits show one by one up to kShortGap of them in a row
-// and as one row when there are more, as the days do; the web page's time
-// chart folds them alike into one column, and picks the period by the
-// span's length when none is asked for.
+// in 1991-W01); a month is named yyyy-mm. Periods without visits show one
+// by one up to kShortGap of them in a row and as one row when there are
+// more; the web page's time chart folds them alike into one column, and
+// picks the period by the span's length when none is asked for.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "report/engine/tally.h"
+#include "report/engine/totals.h"
 
 namespace veskar::report {
+
+enum class Period { day, week, month };
+
+// Days without visits up to this many in a row are shown one by one.
+constexpr int kShortGap = 7;
+
+// A day, or a gap of more than kShortGap days without visits (days > 1).
+struct DayRow {
+  int day;
+  Totals totals;
+  int days = 1;
+};
+
+// A day, week or month of the time report (first_day is its first day), or
+// a gap of more than kShortGap of them without visits (count > 1).
+struct PeriodRow {
+  int first_day;
+  Totals totals;
+  int count = 1;
+};
 
 // The rows of the periods from the one that holds day first to the one
 // that holds day last, from days (day rows in date order, as summarise

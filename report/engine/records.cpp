@@ -1,41 +1,21 @@
-// Usage records and dates.
+// Usage records read.
 #include "report/engine/records.h"
 
-#include <bit>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
+#include <optional>
 
-#include "base/ascii.h"
+#include "base/calendar.h"
+#include "report/engine/digits.h"
 
 namespace veskar::report {
 
 namespace {
 
-constexpr char kDate[] = "dd-dd-dddd", kTime[] = "dd:dd", kIsoDate[] = "dddd-dd-dd";
+constexpr char kDate[] = "dd-dd-dddd", kTime[] = "dd:dd";
 constexpr char kOpening[] = "\"dd-dd-dddd\",\"dd:dd\",\"dd:dd\",";
 constexpr char kQuoteOrEndMark[] = {'"', kEndMark, '\0'};
 constexpr char kLogLine[] = "dd-dd-dddd  dd:dd  dd:dd";
-
-// Whether text, of size bytes, begins with pattern, each 'd' of which stands
-// for a digit. The pattern is known when this is compiled, so that the
-// check of each byte becomes a plain compare.
-template <std::size_t N>
-bool matches(const char* text, std::size_t size, const char (&pattern)[N]) {
-  if (size < N - 1) return false;
-#pragma GCC unroll 32
-  for (std::size_t i = 0; i + 1 < N; ++i) {
-    char c = text[i];
-    if (pattern[i] == 'd' ? !is_digit(c) : c != pattern[i]) return false;
-  }
-  return true;
-}
-
-int number_at(const char* digits, int count) {
-  int value = 0;
-  for (int i = 0; i < count; ++i) value = value * 10 + (digits[i] - '0');
-  return value;
-}
 
 // One of the three texts that open a record, of pattern's form, at
 // line[at]: in quotes when quoted, followed by a comma. Gives where its text
@@ -58,15 +38,6 @@ int hour_of(const char* time) {
   int hour = number_at(time, 2), minute = number_at(time + 3, 2);
   if (minute > 59 || hour > 24 || (hour == 24 && minute > 0)) return -1;
   return hour == 24 ? 23 : hour;
-}
-
-// A time text hh:mm as a number that orders times as the clock does: its
-// bytes in order, the first four read as one word.
-std::uint64_t clock_order(const char* time) {
-  std::uint32_t first;
-  std::memcpy(&first, time, sizeof first);
-  if constexpr (std::endian::native == std::endian::little) first = __builtin_bswap32(first);
-  return std::uint64_t{first} << 8 | static_cast<unsigned char>(time[4]);
 }
 
 // A whole number from -32768 to 32767 at line[at], bare or in quotes,
@@ -125,45 +96,34 @@ bool label_field(char* line, std::size_t size, std::size_t at, bool quoted, std:
   return quotes_in_label(line, size, at, quoted, label);
 }
 
+ParsedRecord fault(RecordFault why) { return ParsedRecord{why, Record{}}; }
+
 }  // namespace
 
-std::optional<int> parse_file_date(std::string_view text) {
-  if (text.size() != sizeof kDate - 1 || !matches(text.data(), text.size(), kDate)) return std::nullopt;
-  return day_number(number_at(text.data() + 6, 4), number_at(text.data(), 2), number_at(text.data() + 3, 2));
-}
-
-std::optional<int> parse_user_date(std::string_view text) {
-  if (text.size() == 10 && matches(text.data(), text.size(), kIsoDate))
-    return day_number(number_at(text.data(), 4), number_at(text.data() + 5, 2), number_at(text.data() + 8, 2));
-  return parse_file_date(text);
-}
-
-std::string file_date_text(int days) {
-  CivilDate date = civil_from_days(days);
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.month, date.day, date.year);
-  return text;
-}
-
-std::string iso_date_text(int days) {
-  CivilDate date = civil_from_days(days);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
-  return text;
-}
-
-const char* weekday_name(int days) {
-  static const char* const kNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  return kNames[weekday(days)];
+const char* fault_text(RecordFault fault) {
+  switch (fault) {
+    case RecordFault::none: return "";
+    case RecordFault::empty_line: return "an empty line";
+    case RecordFault::date_field: return "the first field is not a quoted date";
+    case RecordFault::start_field: return "the second field is not a quoted start time";
+    case RecordFault::finish_field: return "the third field is not a quoted finish time";
+    case RecordFault::date: return "the date is not a date in mm-dd-yyyy form";
+    case RecordFault::start_time: return "the start time is not a time in hh:mm form";
+    case RecordFault::finish_time: return "the finish time is not a time in hh:mm form";
+    case RecordFault::minutes: return "the elapsed minutes are not a whole number from -32768 to 32767";
+    case RecordFault::door: return "the door number is not a whole number from -32768 to 32767";
+    case RecordFault::label: return "the caller label is not a quoted text ending the line";
+  }
+  return "";
 }
 
 bool record_opening(const char* text, std::size_t size) { return matches(text, size, kOpening); }
 
 bool usage_log_line(std::string_view line) { return matches(line.data(), line.size(), kLogLine); }
 
-const char* parse_record(char* bytes, std::size_t size, Record& record) {
+ParsedRecord parse_record(char* bytes, std::size_t size) {
   if (size > 0 && bytes[size - 1] == '\r') --size;
-  if (size == 0) return "an empty line";
+  if (size == 0) return fault(RecordFault::empty_line);
   std::string_view line(bytes, size);
   bool quoted = line[0] == '"';
   std::size_t at = sizeof kOpening - 1;
@@ -172,27 +132,25 @@ const char* parse_record(char* bytes, std::size_t size, Record& record) {
   const char* finish = bytes + 22;
   if (!record_opening(bytes, size)) {  // not as veskar writes it: field by field
     at = 0;
-    if ((date = opening_field(line, at, quoted, kDate)) == nullptr) return "the first field is not a quoted date";
-    if ((start = opening_field(line, at, quoted, kTime)) == nullptr) return "the second field is not a quoted start time";
-    if ((finish = opening_field(line, at, quoted, kTime)) == nullptr) return "the third field is not a quoted finish time";
+    if ((date = opening_field(line, at, quoted, kDate)) == nullptr) return fault(RecordFault::date_field);
+    if ((start = opening_field(line, at, quoted, kTime)) == nullptr) return fault(RecordFault::start_field);
+    if ((finish = opening_field(line, at, quoted, kTime)) == nullptr) return fault(RecordFault::finish_field);
   }
   std::optional<int> day = day_number(number_at(date + 6, 4), number_at(date, 2), number_at(date + 3, 2));
-  if (!day) return "the date is not a date in mm-dd-yyyy form";
+  if (!day) return fault(RecordFault::date);
   int hour = hour_of(start);
-  if (hour < 0) return "the start time is not a time in hh:mm form";
-  if (hour_of(finish) < 0) return "the finish time is not a time in hh:mm form";
-  std::int16_t minutes = 0, door = 0;
-  if (!integer_field(line, at, minutes)) return "the elapsed minutes are not a whole number from -32768 to 32767";
-  if (!integer_field(line, at, door)) return "the door number is not a whole number from -32768 to 32767";
-  std::string_view label;
-  if (!label_field(bytes, size, at, quoted, label)) return "the caller label is not a quoted text ending the line";
+  if (hour < 0) return fault(RecordFault::start_time);
+  if (hour_of(finish) < 0) return fault(RecordFault::finish_time);
+  ParsedRecord parsed;
+  Record& record = parsed.record;
+  if (!integer_field(line, at, record.minutes)) return fault(RecordFault::minutes);
+  if (!integer_field(line, at, record.door)) return fault(RecordFault::door);
+  if (!label_field(bytes, size, at, quoted, record.label)) return fault(RecordFault::label);
   record.day = *day;
   record.start_hour = hour;
-  record.overnight = clock_order(finish) < clock_order(start);
-  record.minutes = minutes;
-  record.door = door;
-  record.label = label;
-  return nullptr;
+  // hh:mm texts order as the times they are, byte by byte.
+  record.overnight = std::memcmp(finish, start, sizeof kTime - 1) < 0;
+  return parsed;
 }
 
 }  // namespace veskar::report

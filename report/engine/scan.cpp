@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "report/engine/records.h"
+
 namespace veskar::report {
 
 namespace {
@@ -28,12 +30,13 @@ void skip(Scan& scan, std::size_t at, std::size_t end, const char* reason) {
   if (note.named < kNamedSkips) note.skips[static_cast<std::size_t>(note.named++)] = Skip{note.lines, reason};
 }
 
-// Reads data[at, end) as a record; gives the reason when it is none.
-const char* take(Scan& scan, std::size_t at, std::size_t end) {
-  Record record;
-  const char* fault = parse_record(scan.data + at, end - at, record);
-  if (fault != nullptr) return fault;
+// Reads data[at, end) as a record, which goes to its batch when it passes
+// the filter; gives the reason when it is none, nullptr when it is one.
+const char* read_record(Scan& scan, std::size_t at, std::size_t end) {
+  ParsedRecord parsed = parse_record(scan.data + at, end - at);
+  if (!parsed.ok()) return fault_text(parsed.fault);
   scan.note.records += 1;
+  const Record& record = parsed.record;
   if (passes(scan.filter, record)) {
     std::uint32_t hash = label_hash(record.label);
     add_visit(scan.batches[partition_of(hash, scan.batches.size())], record, hash);
@@ -73,7 +76,7 @@ std::size_t read_piece(Scan& scan, std::size_t at) {
   }
   const void* line_feed = std::memchr(data + at, '\n', held - at);
   std::size_t line_end = line_feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(line_feed) - data) : held;
-  const char* fault = line_end - at <= kMaxLine ? take(scan, at, line_end) : "";
+  const char* fault = line_end - at <= kMaxLine ? read_record(scan, at, line_end) : "";
   if (fault == nullptr) return after_line(scan, line_end);
   // Not a record as it stands: where does a zero byte or the opening of
   // another record cut the piece short?
@@ -84,7 +87,7 @@ std::size_t read_piece(Scan& scan, std::size_t at) {
     skip(scan, at, at, "the line is longer than 64 KiB");
     return next_piece(scan, end);
   }
-  if (end != line_end) fault = take(scan, at, end);
+  if (end != line_end) fault = read_record(scan, at, end);
   bool leftover = data[at - 1] != '\n' && (end == at || (end == at + 1 && data[at] == '\r'));
   if (fault != nullptr && !leftover)
     skip(scan, at, end, end < line_end && data[end] == '"' ? "a record cut short, with the next one glued on" : fault);

@@ -1,5 +1,6 @@
 // Reading one block of an input: its lines, each split into pieces where
-// damage shows, and each piece read as a usage record or skipped.
+// damage shows, and each piece read as a usage record or skipped. (The
+// block reader, reader.h, cuts an input into blocks and hands them out.)
 //
 // A line ends at a line feed. Within a line, a run of zero bytes (what a
 // power cut leaves) is a piece of its own, and the opening of a record (see
@@ -22,7 +23,8 @@
 #include <memory>
 #include <vector>
 
-#include "report/engine/tally.h"
+#include "report/engine/batch.h"
+#include "report/engine/filter.h"
 
 namespace veskar::report {
 

@@ -1,84 +1,111 @@
-// The board's further totals, counted and summed.
-#include "report/engine/visit_lengths.h"
+// The partitions' totals summed up and put in order.
+#include "report/engine/summary.h"
 
 #include <algorithm>
-#include <tuple>
 
-#include "report/engine/periods.h"
+#include "report/engine/visit_lengths.h"
 
 namespace veskar::report {
 
 namespace {
 
-std::uint64_t caller_node_key(std::uint32_t caller, std::uint32_t node) {
-  return (std::uint64_t{caller} << 32 | node) + 1;
+// Most minutes first, then most visits.
+bool ranks_before(const Totals& a, const Totals& b) {
+  if (a.minutes != b.minutes) return a.minutes > b.minutes;
+  return a.visits > b.visits;
 }
 
-// A row number, minutes and visits of them.
-using Count = std::tuple<std::size_t, std::int16_t, std::int64_t>;
+bool ranks_differ(const Totals& a, const Totals& b) { return ranks_before(a, b) || ranks_before(b, a); }
 
-// Gives each row of counts (sorted by row, then minutes) its lengths.
-template <typename Row>
-void fill_lengths(std::vector<Count>& counts, std::vector<Row>& rows) {
-  std::sort(counts.begin(), counts.end());
-  std::vector<std::pair<std::int16_t, std::int64_t>> one;
-  for (std::size_t i = 0; i < counts.size(); ++i) {
-    auto [row, minutes, visits] = counts[i];
-    if (!one.empty() && one.back().first == minutes) {
-      one.back().second += visits;
-    } else {
-      one.emplace_back(minutes, visits);
-    }
-    if (i + 1 < counts.size() && std::get<0>(counts[i + 1]) == row) continue;
-    rows[row].lengths = lengths_of(one);
-    one.clear();
-  }
-}
-
-void door_lengths(const Tally& tally, std::vector<DoorRow>& rows) {
-  std::vector<std::int32_t> row_of(65536, -1);
-  for (std::size_t r = 0; r < rows.size(); ++r) row_of[static_cast<std::uint16_t>(rows[r].door)] = static_cast<std::int32_t>(r);
-  std::vector<Count> counts;
+std::vector<DoorRow> door_rows(const Tally& tally) {
+  std::vector<Totals> doors(65536);  // by the door's 16 bits
   for (const Partition& part : tally.partitions)
-    for (const CountTable::Slot& slot : part.board.door_minutes.slots) {
-      if (slot.key == 0) continue;
-      std::int32_t r = row_of[static_cast<std::uint16_t>((slot.key - 1) >> 16)];
-      if (r >= 0) counts.emplace_back(static_cast<std::size_t>(r), number_of(slot.key), slot.totals.visits);
-    }
-  fill_lengths(counts, rows);
+    for (const CountSlot& slot : part.doors.slots)
+      if (!slot.free()) add(doors[static_cast<std::uint16_t>(NumberKey::number_of(slot.key))], slot.totals);
+  std::vector<DoorRow> rows;
+  for (std::size_t bits = 0; bits < doors.size(); ++bits)
+    if (doors[bits].visits > 0)
+      rows.push_back(DoorRow{static_cast<std::int16_t>(static_cast<std::uint16_t>(bits)), doors[bits], VisitLengths{}});
+  std::sort(rows.begin(), rows.end(), [](const DoorRow& a, const DoorRow& b) {
+    return ranks_differ(a.totals, b.totals) ? ranks_before(a.totals, b.totals) : a.door < b.door;
+  });
+  return rows;
 }
 
-// The lengths of the callers in rows, each from its own partition.
-void caller_lengths(const Tally& tally, std::vector<CallerRow>& rows) {
-  std::vector<Count> counts;
-  for (std::size_t p = 0; p < tally.partitions.size(); ++p) {
-    const Partition& part = tally.partitions[p];
-    std::vector<std::int64_t> row_of(part.callers.callers.size(), -1);
-    bool any = false;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      if (rows[r].partition != p) continue;
-      row_of[rows[r].number] = static_cast<std::int64_t>(r);
-      any = true;
-    }
-    if (!any) continue;
-    for (const CountTable::Slot& slot : part.board.caller_minutes.slots) {
-      if (slot.key == 0) continue;
-      std::int64_t r = row_of[(slot.key - 1) >> 16];
-      if (r >= 0) counts.emplace_back(static_cast<std::size_t>(r), number_of(slot.key), slot.totals.visits);
-    }
+// A caller's totals, and those of its top door: the door of most minutes,
+// then most visits, then the lowest number.
+struct CallerSum {
+  Totals totals;
+  Totals top;
+  std::int16_t top_door = 0;
+};
+
+std::vector<CallerSum> caller_sums(const Partition& part) {
+  std::vector<CallerSum> sums(part.callers.callers.size());
+  for (const CountSlot& slot : part.caller_doors.slots) {
+    if (slot.free()) continue;
+    CallerSum& sum = sums[NumberKey::owner_of(slot.key)];
+    std::int16_t door = NumberKey::number_of(slot.key);
+    add(sum.totals, slot.totals);
+    if (sum.top.visits == 0 || ranks_before(slot.totals, sum.top) ||
+        (!ranks_differ(slot.totals, sum.top) && door < sum.top_door))
+      sum = CallerSum{sum.totals, slot.totals, door};
   }
-  fill_lengths(counts, rows);
+  return sums;
+}
+
+std::vector<CallerRow> caller_rows(const Tally& tally, std::size_t top, std::size_t& count) {
+  struct CallerRef {
+    const CallerTable* table;
+    const CallerSum* sum;
+    std::uint32_t number;
+    std::size_t partition;
+  };
+  std::vector<std::vector<CallerSum>> sums;
+  sums.reserve(tally.partitions.size());  // refs point into them
+  std::vector<CallerRef> refs;
+  for (const Partition& part : tally.partitions) {
+    sums.push_back(caller_sums(part));
+    for (std::uint32_t number = 0; number < sums.back().size(); ++number)
+      refs.push_back(CallerRef{&part.callers, &sums.back()[number], number, sums.size() - 1});
+  }
+  count = refs.size();
+  auto caller_order = [](const CallerRef& a, const CallerRef& b) {
+    if (ranks_differ(a.sum->totals, b.sum->totals)) return ranks_before(a.sum->totals, b.sum->totals);
+    return label_of(*a.table, a.number) < label_of(*b.table, b.number);
+  };
+  std::size_t keep = top == 0 ? refs.size() : std::min(top, refs.size());
+  std::partial_sort(refs.begin(), refs.begin() + static_cast<std::ptrdiff_t>(keep), refs.end(), caller_order);
+  std::vector<CallerRow> rows;
+  for (std::size_t i = 0; i < keep; ++i)
+    rows.push_back(CallerRow{std::string(label_of(*refs[i].table, refs[i].number)), refs[i].sum->totals,
+                             refs[i].sum->top_door, VisitLengths{}, refs[i].partition, refs[i].number});
+  return rows;
+}
+
+// Every day from first to last in order: the days with visits, and the days
+// between without, one by one in a short gap and as one row in a long one.
+std::vector<DayRow> day_rows(const Tally& tally, int first, int last) {
+  std::vector<DayRow> visited;
+  for (const Partition& part : tally.partitions)
+    for (const CountSlot& slot : part.days.slots)
+      if (!slot.free()) visited.push_back(DayRow{DayKey::number_of(slot.key), slot.totals});
+  std::sort(visited.begin(), visited.end(), [](const DayRow& a, const DayRow& b) { return a.day < b.day; });
+  std::vector<DayRow> rows;
+  for (const PeriodRow& row : period_rows(visited, Period::day, first, last))
+    rows.push_back(DayRow{row.first_day, row.totals, row.count});
+  return rows;
 }
 
 std::vector<NodeRow> node_rows(const Tally& tally) {
   std::vector<NodeRow> rows;
   for (const std::string& name : tally.node_names) rows.push_back(NodeRow{name, Totals{}, 0});
   for (const Partition& part : tally.partitions) {
-    for (std::size_t node = 0; node < part.board.nodes.size() && node < rows.size(); ++node)
-      add(rows[node].totals, part.board.nodes[node]);
-    for (const CountTable::Slot& slot : part.board.caller_nodes.slots) {
-      std::size_t node = static_cast<std::uint32_t>(slot.key - 1);
-      if (slot.key != 0 && node < rows.size()) rows[node].callers += 1;
+    for (std::size_t node = 0; node < part.nodes.totals.size() && node < rows.size(); ++node)
+      add(rows[node].totals, part.nodes.totals[node]);
+    for (const CountSlot& slot : part.nodes.callers.slots) {
+      std::size_t node = NodeKey::number_of(slot.key);
+      if (!slot.free() && node < rows.size()) rows[node].callers += 1;
     }
   }
   std::sort(rows.begin(), rows.end(), [](const NodeRow& a, const NodeRow& b) {
@@ -89,70 +116,41 @@ std::vector<NodeRow> node_rows(const Tally& tally) {
   return rows;
 }
 
+// The board's reports of summary: nodes, busy hours, the lengths of the
+// door and caller rows, and the weeks or months of a period other than days.
+void summarise_board(const Tally& tally, Summary& summary) {
+  const Selection& selection = tally.selection;
+  if (selection.nodes) summary.nodes = node_rows(tally);
+  if (selection.busy)
+    for (const Partition& part : tally.partitions)
+      for (std::size_t cell = 0; cell < part.busy.size(); ++cell)
+        add(summary.busy[cell / 24][cell % 24], part.busy[cell]);
+  if (selection.lengths) add_visit_lengths(tally, summary);
+  if (selection.days && selection.period != Period::day && summary.first_day && summary.last_day)
+    summary.periods = period_rows(summary.days, selection.period, *summary.first_day, *summary.last_day);
+}
+
 }  // namespace
 
-void set_node(Tally& tally, std::uint32_t node) {
-  for (Partition& part : tally.partitions) {
-    part.board.node = node;
-    if (part.board.nodes.size() <= node) part.board.nodes.resize(node + 1);
+Summary summarise(const Tally& tally, const Filter& filter, std::size_t top) {
+  Summary summary;
+  std::optional<int> first, last;
+  for (const Partition& part : tally.partitions) {
+    add(summary.all, part.all);
+    for (std::size_t hour = 0; hour < 24; ++hour) add(summary.hours[hour], part.hours[hour]);
+    if (part.all.visits == 0) continue;
+    first = std::min(first.value_or(part.first_day), part.first_day);
+    last = std::max(last.value_or(part.last_day), part.last_day);
   }
-}
-
-int monday_based_weekday(int day) { return (weekday(day) + 6) % 7; }
-
-void count_board(BoardCounts& board, const Wanted& wanted, const std::vector<Visit>& visits,
-                 const std::vector<std::uint32_t>& numbers, std::size_t i) {
-  const Visit& visit = visits[i];
-  std::uint32_t caller = wanted.callers ? numbers[i] : 0;
-  if (wanted.nodes) {
-    count(board.nodes[board.node], visit.minutes);
-    // A caller's visits of one node mostly come one after the other: the
-    // table is looked at when the node is not that of the visit before.
-    if (board.last_node.size() <= caller) board.last_node.resize(caller + 1, 0);
-    if (board.last_node[caller] != board.node + 1) {
-      board.last_node[caller] = board.node + 1;
-      count(totals_at(board.caller_nodes, caller_node_key(caller, board.node)), visit.minutes);
-    }
-  }
-  if (wanted.busy)
-    count(board.busy[static_cast<std::size_t>(monday_based_weekday(visit.day - visit.overnight) * 24 + visit.hour)],
-              visit.minutes);
-  if (!wanted.lengths) return;
-  if (wanted.doors)
-    count(totals_at(board.door_minutes, paired_key(static_cast<std::uint16_t>(visit.door), visit.minutes)),
-              visit.minutes);
-  if (!wanted.callers) return;
-  if (i + kAhead < visits.size()) prefetch_at(board.caller_minutes, paired_key(numbers[i + kAhead], visits[i + kAhead].minutes));
-  count(totals_at(board.caller_minutes, paired_key(caller, visit.minutes)), visit.minutes);
-}
-
-VisitLengths lengths_of(const std::vector<std::pair<std::int16_t, std::int64_t>>& counts) {
-  std::int64_t all = 0;
-  for (const auto& count : counts) all += count.second;
-  if (all == 0) return VisitLengths{};
-  // The visits of ranks (all - 1) / 2 and all / 2, counted from 0: one and
-  // the same visit for an odd number of them.
-  std::int64_t low = (all - 1) / 2, high = all / 2, seen = 0;
-  double sum = 0.0;
-  for (const auto& [minutes, visits] : counts) {
-    if (low >= seen && low < seen + visits) sum += minutes;
-    if (high >= seen && high < seen + visits) sum += minutes;
-    seen += visits;
-  }
-  return VisitLengths{sum / 2.0, counts.back().first};
-}
-
-void summarise_board(const Tally& tally, Summary& summary) {
-  const Wanted& wanted = tally.wanted;
-  if (wanted.nodes) summary.nodes = node_rows(tally);
-  if (wanted.busy)
-    for (const Partition& part : tally.partitions)
-      for (std::size_t cell = 0; cell < part.board.busy.size(); ++cell)
-        add(summary.busy[cell / 24][cell % 24], part.board.busy[cell]);
-  if (wanted.lengths && wanted.doors) door_lengths(tally, summary.doors);
-  if (wanted.lengths && wanted.callers) caller_lengths(tally, summary.callers);
-  if (wanted.days && wanted.period != Period::day && summary.first_day && summary.last_day)
-    summary.periods = period_rows(summary.days, wanted.period, *summary.first_day, *summary.last_day);
+  summary.first_day = filter.since ? filter.since : first;
+  summary.last_day = filter.until ? filter.until : last;
+  const Selection& selection = tally.selection;
+  if (selection.doors) summary.doors = door_rows(tally);
+  if (selection.callers) summary.callers = caller_rows(tally, top, summary.caller_count);
+  if (selection.days && summary.first_day && summary.last_day)
+    summary.days = day_rows(tally, *summary.first_day, *summary.last_day);
+  summarise_board(tally, summary);
+  return summary;
 }
 
 }  // namespace veskar::report

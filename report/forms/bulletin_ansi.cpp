@@ -13,8 +13,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "report/forms/numbers.h"
 #include "report/forms/labels.h"
+#include "report/forms/numbers.h"
+#include "report/forms/report_texts.h"
 
 namespace veskar::report {
 

@@ -3,10 +3,12 @@
 
 #include <vector>
 
-#include "report/forms/numbers.h"
+#include "report/engine/dates.h"
 #include "report/forms/html_charts.h"
 #include "report/forms/html_time.h"
 #include "report/forms/labels.h"
+#include "report/forms/numbers.h"
+#include "report/forms/report_texts.h"
 
 namespace veskar::report {
 
@@ -100,7 +102,7 @@ std::string summary_section(const Report& report) {
   std::string out = section_start("summary", "Summary") + "<dl class=\"figures\">\n";
   out += figure("visits", "Visits", grouped(summary.all.visits));
   out += figure("minutes", "Minutes", grouped(summary.all.minutes));
-  if (report.wanted.callers)
+  if (report.selection.callers)
     out += figure("callers", "Callers", grouped(static_cast<std::int64_t>(summary.caller_count)));
   if (summary.all.visits > 0) out += figure("average", "Minutes per visit", decimals(average(summary.all), 1));
   if (summary.first_day && summary.last_day) {
@@ -198,15 +200,15 @@ std::string nodes_section(const Report& report) {
 }  // namespace
 
 std::string render_html(const Report& report) {
-  const Wanted& wanted = report.wanted;
+  const Selection& selection = report.selection;
   std::string out = page_start(report) + summary_section(report);
   if (report.summary.all.visits > 0) {
-    if (wanted.doors) out += doors_section(report);
-    if (wanted.callers) out += callers_section(report);
-    if (wanted.nodes) out += nodes_section(report);
-    if (wanted.days) out += time_section(report);
-    if (wanted.hours) out += hours_section(report);
-    if (wanted.busy) out += busy_section(report);
+    if (selection.doors) out += doors_section(report);
+    if (selection.callers) out += callers_section(report);
+    if (selection.nodes) out += nodes_section(report);
+    if (selection.days) out += time_section(report);
+    if (selection.hours) out += hours_section(report);
+    if (selection.busy) out += busy_section(report);
   }
   const ReadCounts& counts = report.counts;
   out += "</main>\n<footer>\n<p>Made by veskar-report from " + plural(counts.records, "usage record", "usage records") +

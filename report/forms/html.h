@@ -15,9 +15,9 @@
 //   hours    a column chart of starts by hour of the day, and its table
 //   busy     a heat map of starts by weekday and hour, and its table
 // Door names, when there are any, go with the doors wherever they show.
-// main.cpp asks for the visit lengths for the page and, when no reports
-// are named, for the busy hours and (on a board of several nodes) the
-// nodes too.
+// The command line (cli/inputs.cpp) selects the visit lengths for the page
+// and, when no reports are named, the busy hours and (on a board of
+// several nodes) the nodes too.
 // The heading is the report's title, "Door usage" by default. Light and
 // dark colours follow the reader's choice (prefers-color-scheme); the
 // layout holds from phone width (390 CSS pixels) up, wide tables scrolling

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "report/forms/numbers.h"
 #include "report/forms/labels.h"
+#include "report/forms/numbers.h"
 
 namespace veskar::report {
 

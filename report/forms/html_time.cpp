@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "report/forms/numbers.h"
+#include "report/engine/dates.h"
+#include "report/engine/periods.h"
 #include "report/forms/heat_map.h"
 #include "report/forms/html_charts.h"
-#include "report/engine/periods.h"
+#include "report/forms/numbers.h"
 
 namespace veskar::report {
 
@@ -35,7 +36,7 @@ std::string folded(const std::string& what, const HtmlTable& table) {
 std::string time_section(const Report& report) {
   const Summary& summary = report.summary;
   bool span = summary.first_day && summary.last_day;
-  Period period = report.period_asked ? report.wanted.period
+  Period period = report.period_asked ? report.selection.period
                                       : period_for_span(span ? *summary.last_day - *summary.first_day + 1 : 0);
   const char* per = period == Period::day ? "day" : period == Period::week ? "week" : "month";
   const char* plural_per = period == Period::day ? "days" : period == Period::week ? "weeks" : "months";

@@ -1,5 +1,6 @@
-// The figures that every form of the report shows alike: whole numbers,
-// decimals, minutes per visit, shares of all minutes and the date span.
+// Number formatting: the figures that every form of the report shows
+// alike, whole numbers, decimals, minutes per visit, shares of all minutes,
+// bar lengths, the date span and the hours.
 #pragma once
 
 #include <algorithm>
@@ -8,8 +9,9 @@
 #include <cstdio>
 #include <string>
 
-#include "report/engine/records.h"
-#include "report/engine/tally.h"
+#include "report/engine/dates.h"
+#include "report/engine/summary.h"
+#include "report/engine/totals.h"
 
 namespace veskar::report {
 

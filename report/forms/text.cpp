@@ -1,14 +1,16 @@
-// The text form of the report and the bulletin.
-#include "report/forms/report.h"
+// The text form of the report.
+#include "report/forms/text.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "report/forms/numbers.h"
+#include "report/engine/dates.h"
+#include "report/engine/periods.h"
 #include "report/forms/heat_map.h"
 #include "report/forms/labels.h"
-#include "report/engine/periods.h"
+#include "report/forms/numbers.h"
+#include "report/forms/report_texts.h"
 #include "report/forms/table.h"
 
 namespace veskar::report {
@@ -19,22 +21,6 @@ const char* kTextEnd = "\n";
 
 void add_lines(std::string& out, const std::vector<std::string>& lines, const char* end) {
   for (const std::string& line : lines) out += line + end;
-}
-
-// The doors of the filter in order: "3, 5 and 7", each with its name in
-// brackets when it has one.
-std::string door_list(const Report& report) {
-  std::vector<std::int16_t> doors = report.filter.doors;
-  std::sort(doors.begin(), doors.end());
-  doors.erase(std::unique(doors.begin(), doors.end()), doors.end());
-  std::string out;
-  for (std::size_t i = 0; i < doors.size(); ++i) {
-    if (i > 0) out += i + 1 == doors.size() ? " and " : ", ";
-    out += number(doors[i]);
-    std::u32string name = door_name(report.door_names, doors[i], report.encoding);
-    if (!name.empty()) out += " (" + utf8_text(name) + ")";
-  }
-  return out;
 }
 
 Table door_table(const Report& report) {
@@ -202,57 +188,9 @@ void add_section(std::string& out, const std::string& title, const std::vector<s
 
 }  // namespace
 
-// When no visit passed the filter, one line that says so: "No door visits
-// of door 3 from 2030-01-01 to 2030-12-31."
-std::string no_visits_text(const Report& report) {
-  const Filter& filter = report.filter;
-  std::string out = "No door visits";
-  if (!filter.doors.empty()) out += std::string(" of door") + (filter.doors.size() > 1 ? "s " : " ") + door_list(report);
-  if (filter.since && filter.until) {
-    out += " from " + iso_date_text(*filter.since) + " to " + iso_date_text(*filter.until);
-  } else if (filter.since) {
-    out += " from " + iso_date_text(*filter.since) + " on";
-  } else if (filter.until) {
-    out += " up to " + iso_date_text(*filter.until);
-  }
-  return out + ".";
-}
-
-std::string callers_heading(const Report& report) {
-  const Summary& summary = report.summary;
-  if (summary.callers.size() < summary.caller_count)
-    return "Top " + number(static_cast<std::int64_t>(summary.callers.size())) + " of " +
-           number(static_cast<std::int64_t>(summary.caller_count)) + " callers by minutes";
-  return "Callers by minutes";
-}
-
-std::string door_name_text(const Report& report, std::int16_t door) {
-  return utf8_text(door_name(report.door_names, door, report.encoding));
-}
-
-std::vector<std::string> length_cells(const Report& report, const Totals& totals, const VisitLengths& lengths) {
-  std::vector<std::string> cells = {decimals(average(totals), 1)};
-  if (report.wanted.lengths) {
-    cells.push_back(decimals(lengths.median, 1));
-    cells.push_back(number(lengths.longest));
-  }
-  cells.push_back(decimals(share(totals, report.summary.all), 1) + "%");
-  return cells;
-}
-
-std::vector<std::string> length_headers(const Report& report) {
-  if (report.wanted.lengths) return {"Average", "Median", "Longest", "Share"};
-  return {"Average", "Share"};
-}
-
-std::string only_doors_text(const Report& report) {
-  if (report.filter.doors.empty()) return std::string();
-  return std::string("Only door") + (report.filter.doors.size() > 1 ? "s " : " ") + door_list(report);
-}
-
 std::string render_text(const Report& report, Bars bars) {
   const Summary& summary = report.summary;
-  const Wanted& wanted = report.wanted;
+  const Selection& selection = report.selection;
   const std::size_t kWidth = report.columns;
   std::string out;
   if (summary.all.visits == 0) {
@@ -260,103 +198,15 @@ std::string render_text(const Report& report, Bars bars) {
     return out;
   }
   add_headline(out, report);
-  if (wanted.doors) add_section(out, "Doors", door_table(report).lines("", kWidth, bars));
-  if (wanted.callers) add_section(out, callers_heading(report), caller_table(report).lines("", kWidth, bars));
-  if (wanted.nodes) add_section(out, "Nodes", node_table(report).lines("", kWidth, bars));
-  if (wanted.days && wanted.period == Period::day) add_section(out, "Days", day_lines(summary, kWidth, bars));
-  if (wanted.days && wanted.period != Period::day)
-    add_section(out, wanted.period == Period::week ? "Weeks" : "Months",
-                period_lines(summary, wanted.period, kWidth, bars));
-  if (wanted.hours) add_section(out, "Starts by hour of the day", hour_table(summary).lines("", kWidth, bars));
-  if (wanted.busy) add_section(out, "Starts by weekday and hour", heat_map_lines(summary, bars));
-  return out;
-}
-
-namespace {
-
-constexpr std::size_t kBulletinWidth = 79;
-
-std::string centred(const std::string& text) {
-  std::string line = text.size() >= kBulletinWidth ? text.substr(0, kBulletinWidth) : text;
-  return std::string((kBulletinWidth - line.size()) / 2, ' ') + line;
-}
-
-// Characters in printable ASCII, without blanks at either end, at most
-// limit of them (cut ones end in "..."); none, for no characters.
-std::string bulletin_text(std::u32string_view characters, std::size_t limit, const char* none) {
-  std::string text = ascii_text(characters);
-  trim_right(text);
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return none;
-  text.erase(0, first);
-  if (text.size() > limit) text = text.substr(0, limit - 3) + "...";
-  return text;
-}
-
-// A label in ASCII, at most 26 characters; a door name, at most 16.
-constexpr std::size_t kBulletinLabel = 26, kBulletinName = 16;
-
-Table bulletin_doors(const Report& report, std::size_t top) {
-  const Summary& summary = report.summary;
-  bool named = !report.door_names.empty();
-  Table doors(named ? std::vector<std::string>{"Rank", "Door", "Name", "Visits", "Minutes", "Share"}
-                    : std::vector<std::string>{"Rank", "Door", "Visits", "Minutes", "Share"},
-              named ? std::vector<bool>{true, true, false, true, true, true} : std::vector<bool>(5, true));
-  for (std::size_t i = 0; i < top; ++i) {
-    const DoorRow& row = summary.doors[i];
-    std::vector<std::string> cells = {number(static_cast<std::int64_t>(i + 1)), number(row.door)};
-    if (named) cells.push_back(bulletin_text(door_name(report.door_names, row.door, report.encoding), kBulletinName, ""));
-    cells.insert(cells.end(), {number(row.totals.visits), number(row.totals.minutes),
-                               decimals(share(row.totals, summary.all), 1) + "%"});
-    doors.rows.push_back(std::move(cells));
-    doors.bar_values.push_back(row.totals.minutes);
-  }
-  return doors;
-}
-
-Table bulletin_callers(const Report& report) {
-  bool named = !report.door_names.empty();
-  Table callers({"Rank", "Caller", "Visits", "Minutes", "Favourite door"}, {true, false, true, true, !named});
-  for (std::size_t i = 0; i < report.summary.callers.size(); ++i) {
-    const CallerRow& row = report.summary.callers[i];
-    std::string door = number(row.top_door);
-    std::string name = bulletin_text(door_name(report.door_names, row.top_door, report.encoding), kBulletinName, "");
-    if (!name.empty()) door += " " + name;
-    callers.rows.push_back({number(static_cast<std::int64_t>(i + 1)),
-                            bulletin_text(label_characters(row.label, report.encoding), kBulletinLabel, "(no name)"),
-                            number(row.totals.visits), number(row.totals.minutes), door});
-  }
-  return callers;
-}
-
-}  // namespace
-
-std::string render_bulletin(const Report& report) {
-  const Summary& summary = report.summary;
-  std::size_t top = report.top == 0 ? summary.doors.size() : std::min(report.top, summary.doors.size());
-  std::vector<std::string> lines;
-  lines.push_back(centred(report.title.empty() ? "TOP DOORS AND CALLERS"
-                                               : ascii_text(label_characters(report.title, Encoding::automatic))));
-  if (summary.first_day) lines.push_back(centred(span_text(summary)));
-  lines.push_back("");
-  if (summary.all.visits == 0) {
-    lines.push_back(centred("No door visits yet."));
-  } else {
-    for (const std::string& line : bulletin_doors(report, top).lines("  ", kBulletinWidth, Bars::hash))
-      lines.push_back(line);
-    lines.push_back("");
-    for (const std::string& line : bulletin_callers(report).lines("  ", kBulletinWidth, Bars::hash))
-      lines.push_back(line);
-    lines.push_back("");
-    lines.push_back(centred(plural(summary.all.visits, "visit", "visits") + ", " +
-                            plural(summary.all.minutes, "minute", "minutes") + " in all"));
-  }
-  std::string out;
-  for (std::string& line : lines) {
-    if (line.size() > kBulletinWidth) line.resize(kBulletinWidth);
-    trim_right(line);
-    out += line + "\r\n";
-  }
+  if (selection.doors) add_section(out, "Doors", door_table(report).lines("", kWidth, bars));
+  if (selection.callers) add_section(out, callers_heading(report), caller_table(report).lines("", kWidth, bars));
+  if (selection.nodes) add_section(out, "Nodes", node_table(report).lines("", kWidth, bars));
+  if (selection.days && selection.period == Period::day) add_section(out, "Days", day_lines(summary, kWidth, bars));
+  if (selection.days && selection.period != Period::day)
+    add_section(out, selection.period == Period::week ? "Weeks" : "Months",
+                period_lines(summary, selection.period, kWidth, bars));
+  if (selection.hours) add_section(out, "Starts by hour of the day", hour_table(summary).lines("", kWidth, bars));
+  if (selection.busy) add_section(out, "Starts by weekday and hour", heat_map_lines(summary, bars));
   return out;
 }
 

@@ -6,7 +6,8 @@
 #include <cstdio>
 
 #include "report/engine/reader.h"
-#include "report/forms/report.h"
+#include "report/forms/csv.h"
+#include "report/forms/json.h"
 #include "report/tests/report_support.h"
 
 namespace veskar::report {

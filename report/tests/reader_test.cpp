@@ -106,7 +106,7 @@ TEST(ReadInput, ReportsAReadError) {
   Tally tally;
   ReadCounts counts;
   Reporting reporting;
-  EXPECT_NE(read_input(input, Filter{}, tally, counts, reporting), "");
+  EXPECT_NE(read_input({input, Filter{}, tally, counts, reporting}), "");
   ::close(input.fd);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "report/engine/dates.h"
 #include "tests/support.h"
 
 namespace veskar::report {
@@ -20,10 +21,14 @@ struct GoodLine {
   std::string label;
 };
 
-// parse_record on a copy of line, which it may change.
+// parse_record on a copy of line, which it may change: the record, and
+// nullptr or the reason why line is none.
 const char* parse(std::string line, Record& record, std::string& bytes) {
   bytes = std::move(line);
-  return parse_record(bytes.data(), bytes.size(), record);
+  ParsedRecord parsed = parse_record(bytes.data(), bytes.size());
+  if (!parsed.ok()) return fault_text(parsed.fault);
+  record = parsed.record;
+  return nullptr;
 }
 
 TEST(ParseRecord, ReadsBackWhatVeskarWrites) {
