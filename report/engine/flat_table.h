@@ -45,19 +45,24 @@ struct FlatTable {
   void prefetch(std::uint64_t hashed) const {
     if (!slots.empty()) __builtin_prefetch(&slots[first(hashed)]);
   }
-  // The table with twice the slots (at least 16) and every entry in it again.
-  void grow() {
-    std::vector<Slot> old = std::move(slots);
-    slots.assign(std::max<std::size_t>(16, 2 * old.size()), Slot{});
-    shift = 64 - std::countr_zero(slots.size());
-    for (const Slot& slot : old) {
-      if (slot.free()) continue;
-      std::size_t i = first(slot.hashed());
-      while (!slots[i].free()) i = (i + 1) & mask();
-      slots[i] = slot;
-    }
-  }
+  // The table with twice the slots (at least 16) and every entry in it
+  // again. Out of line, so that the lookups, which each visit takes a few
+  // of, stay small enough to be inlined where they are made.
+  [[gnu::noinline]] void grow();
 };
+
+template <typename Slot, std::size_t kMost, std::size_t kOf>
+void FlatTable<Slot, kMost, kOf>::grow() {
+  std::vector<Slot> old = std::move(slots);
+  slots.assign(std::max<std::size_t>(16, 2 * old.size()), Slot{});
+  shift = 64 - std::countr_zero(slots.size());
+  for (const Slot& slot : old) {
+    if (slot.free()) continue;
+    std::size_t i = first(slot.hashed());
+    while (!slots[i].free()) i = (i + 1) & mask();
+    slots[i] = slot;
+  }
+}
 
 // The key of a count: a number (a door or minutes as std::int16_t, a day as
 // std::int32_t, a node as std::uint32_t) of an owner (a caller's number or
