@@ -151,6 +151,7 @@ TEST(ParseRecord, ReadsTheSameRecordsSavedAgainByASpreadsheet) {
 TEST(ParseRecord, QuotingThatNoSpreadsheetWritesIsNoRecord) {
   const std::vector<std::string> lines = {
       "03-01-1990,10:05,10:20,15,3,HN\"X",         // a quote in a bare field
+      "03-01-1990,10:05,10:20,15,3,SAY \"\"HI\"\"",  // quotes in a bare field, even in pairs
       "03-01-1990,10:05,10:20,15,3,\"A\"B\"",      // a lone quote in a quoted one
       "03-01-1990,10:05,10:20,15,3,\"AB",          // no closing quote
       "\"03-01-1990\",\"10:05\",\"10:20\",15,3,HN",  // the date in quotes, the label not
