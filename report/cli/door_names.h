@@ -5,8 +5,9 @@
 // blanks or a comma between them ("3 Trade Wars", "7,Legend of the Red
 // Dragon"); blank lines and lines that begin with # are left out, and
 // blanks around a name are not part of it. A name is bytes, like a caller
-// label, and is shown in the characters that forms/labels.h decides. Without a file named, doors.txt beside the first
-// input is read when there is one.
+// label, and is shown in the characters that forms/labels.h decides.
+// Without a file named, doors.txt beside the first input is read when
+// there is one.
 //
 // An input's node is the name of its directory: /srv/bbs/node1/veskar.dat
 // is node1, and so is node1/veskar.dat; standard input is "-".

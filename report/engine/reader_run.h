@@ -98,15 +98,16 @@ struct Notes {
 };
 
 struct Run {
-  Run(const ReadJob& job, const Source& from) : source(from), filter(job.filter), tally(job.tally), reporting(job.reporting) {}
+  Run(const ReadJob& job, const Source& from)
+      : source(from), filter(job.filter), tally(job.tally), reporting(job.reporting) {}
   const Source source;
   const Filter& filter;
-  Tally& tally;          // each partition counted by the worker whose queue of it is busy
+  Tally& tally;          // a partition by the worker whose queue of it is busy
   Reporting& reporting;  // under the run's lock
   Sequence sequence;
-  std::mutex lock;        // of what follows
+  std::mutex lock;               // of the schedule, the notes and the workers' spare batches
   std::condition_variable wake;  // a block read, batches counted, or the reading stops
-  std::vector<Worker> workers;
+  std::vector<Worker> workers;   // made before they start, each one's own but for its spare batches
   Schedule schedule;
   Notes notes;
 };

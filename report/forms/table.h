@@ -1,5 +1,5 @@
 // The pieces of the text forms: bars and aligned tables whose lines fit a
-// width (the numbers as the reports write them are in figures.h).
+// width (the numbers as the reports write them are in numbers.h).
 //
 // A table has a header row and rows of cells, each column right- or
 // left-aligned, two blanks between columns, and an optional bar after the
