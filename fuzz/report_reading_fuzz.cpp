@@ -17,9 +17,11 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "report/reader.h"
-#include "report/records.h"
-#include "report/render.h"
+#include "report/engine/dates.h"
+#include "report/engine/reader.h"
+#include "report/engine/records.h"
+#include "report/engine/summary.h"
+#include "report/forms/csv.h"
 
 namespace {
 
@@ -52,7 +54,7 @@ Reading read(const std::string& bytes, std::size_t block_size, int workers, bool
   Reporting reporting;
   reporting.messages = ::open_memstream(&text, &size);
   Report report;
-  FUZZ_CHECK(read_input(input, Filter{}, tally, report.counts, reporting, workers, block_size).empty());
+  FUZZ_CHECK(read_input({input, Filter{}, tally, report.counts, reporting, workers, block_size}).empty());
   ::close(fd);
   std::fclose(reporting.messages);
   Reading reading{"", std::string(text, size), report.counts};
@@ -71,8 +73,9 @@ void check_lines(const std::string& data, const ReadCounts& counts) {
     ++lines;
     std::string line = data.substr(start, at - start);
     start = at + 1;
-    Record record;
-    if (parse_record(line.data(), line.size(), record) != nullptr) continue;
+    ParsedRecord parsed = parse_record(line.data(), line.size());
+    if (!parsed.ok()) continue;
+    const Record& record = parsed.record;
     FUZZ_CHECK(record.start_hour >= 0 && record.start_hour <= 23);
     FUZZ_CHECK(parse_file_date(file_date_text(record.day)) == record.day);
     for (std::size_t i = 0; i < record.label.size(); ++i) {

@@ -6,10 +6,13 @@
 
 #include <climits>
 
-#include "report/board_tally.h"
-#include "report/heat_map.h"
-#include "report/names.h"
-#include "report/periods.h"
+#include "report/cli/door_names.h"
+#include "report/engine/dates.h"
+#include "report/engine/periods.h"
+#include "report/engine/tally.h"
+#include "report/engine/visit_lengths.h"
+#include "report/forms/heat_map.h"
+#include "report/forms/report_texts.h"
 
 namespace veskar::report {
 namespace {
@@ -173,9 +176,9 @@ TEST(Nodes, TheNameOfEachInputsDirectory) {
 Record record(const char* line) {
   static std::string bytes;
   bytes = line;
-  Record out;
-  EXPECT_EQ(parse_record(bytes.data(), bytes.size(), out), nullptr) << line;
-  return out;
+  ParsedRecord parsed = parse_record(bytes.data(), bytes.size());
+  EXPECT_TRUE(parsed.ok()) << line;
+  return parsed.record;
 }
 
 TEST(BoardTally, AVisitAcrossMidnightStartedTheDayBefore) {
@@ -195,13 +198,14 @@ void count(Tally& tally, const std::vector<std::vector<const char*>>& inputs) {
     std::vector<Batch> batches(tally.partitions.size());
     std::vector<std::string> lines(inputs[node].begin(), inputs[node].end());
     for (std::string& line : lines) {
-      Record r;
-      ASSERT_EQ(parse_record(line.data(), line.size(), r), nullptr);
+      ParsedRecord parsed = parse_record(line.data(), line.size());
+      ASSERT_TRUE(parsed.ok());
+      const Record& r = parsed.record;
       std::uint32_t hash = label_hash(r.label);
       add_visit(batches[partition_of(hash, batches.size())], r, hash);
     }
     for (std::size_t part = 0; part < batches.size(); ++part)
-      tally_visits(tally.partitions[part], tally.wanted, batches[part]);
+      tally_visits(tally.partitions[part], tally.selection, batches[part]);
   }
 }
 
@@ -240,7 +244,7 @@ TEST(BoardTally, NodesBusyHoursAndLengthsTheSameInOneOrManyPartitions) {
   for (std::size_t partitions : {1u, 3u, 7u}) {
     SCOPED_TRACE(partitions);
     Tally tally;
-    tally.wanted.nodes = tally.wanted.busy = tally.wanted.lengths = true;
+    tally.selection.nodes = tally.selection.busy = tally.selection.lengths = true;
     tally.partitions = std::vector<Partition>(partitions);
     count(tally, inputs);
     EXPECT_EQ(board_text(summarise(tally, Filter{}, 0)), expected);
@@ -248,8 +252,8 @@ TEST(BoardTally, NodesBusyHoursAndLengthsTheSameInOneOrManyPartitions) {
   // Nothing of the board is counted unless it is wanted.
   Tally plain;
   count(plain, inputs);
-  const BoardCounts& board = plain.partitions[0].board;
-  EXPECT_EQ(board.caller_nodes.used + board.door_minutes.used + board.caller_minutes.used, 0u);
+  const Partition& board = plain.partitions[0];
+  EXPECT_EQ(board.nodes.callers.used + board.lengths.doors.used + board.lengths.callers.used, 0u);
   Summary summary = summarise(plain, Filter{}, 0);
   EXPECT_TRUE(summary.nodes.empty());
   EXPECT_EQ(summary.busy[0][10].visits, 0);

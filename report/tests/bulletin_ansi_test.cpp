@@ -8,8 +8,8 @@
 
 #include <regex>
 
-#include "report/bulletin_ansi.h"
-#include "report/labels.h"
+#include "report/forms/bulletin_ansi.h"
+#include "report/forms/labels.h"
 #include "report/tests/report_support.h"
 
 namespace veskar::report {

@@ -4,7 +4,7 @@
 // under a limit.
 #include <gtest/gtest.h>
 
-#include "report/reader.h"
+#include "report/engine/reader.h"
 #include "report/tests/report_support.h"
 
 namespace veskar::report {

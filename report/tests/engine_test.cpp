@@ -5,8 +5,9 @@
 
 #include <cstdio>
 
-#include "report/reader.h"
-#include "report/render.h"
+#include "report/engine/reader.h"
+#include "report/forms/csv.h"
+#include "report/forms/json.h"
 #include "report/tests/report_support.h"
 
 namespace veskar::report {

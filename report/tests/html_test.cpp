@@ -6,7 +6,8 @@
 // so when no visit passed the filter.
 #include <gtest/gtest.h>
 
-#include "report/periods.h"
+#include "report/engine/dates.h"
+#include "report/engine/periods.h"
 #include "report/tests/board_support.h"
 #include "report/tests/browser_support.h"
 

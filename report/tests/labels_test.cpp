@@ -1,7 +1,7 @@
 // Caller labels are bytes; their characters are decided once per label and
 // shown alike in every form: UTF-8 in the text, CSV and JSON forms, the
 // nearest ASCII in the bulletin. Python's csv module reads the CSV.
-#include "report/labels.h"
+#include "report/forms/labels.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +42,13 @@ const std::vector<LabelCase> kLabels = {
     // sequence; each byte of them is U+FFFD when UTF-8 is asked for.
     {"A\xff" "B", Encoding::utf8, "A\ufffd" "B", "A?B"},
     {"\xc0\xaf", Encoding::utf8, "\ufffd\ufffd", "??"},
+    // Overlong forms whose lead byte may begin a character: '/' in three
+    // and four bytes, U+07FF in three. Taken as UTF-8 they are not
+    // characters; nor is the label UTF-8 for auto, so code page 437.
+    {"\xe0\x80\xaf", Encoding::utf8, "\ufffd\ufffd\ufffd", "???"},
+    {"\xf0\x80\x80\xaf", Encoding::utf8, "\ufffd\ufffd\ufffd\ufffd", "????"},
+    {"\xe0\x9f\xbf", Encoding::utf8, "\ufffd\ufffd\ufffd", "???"},
+    {"\xe0\x80\xaf", Encoding::automatic, "\u03b1\u00c7\u00bb", "?C?"},
     {"\xed\xa0\x80", Encoding::utf8, "\ufffd\ufffd\ufffd", "???"},
     {"ab\xe2\x82", Encoding::utf8, "ab\ufffd\ufffd", "ab??"},
     // Control characters never reach a form: a terminal escape, a tab, DEL,

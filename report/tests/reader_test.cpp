@@ -1,6 +1,6 @@
 // Reading a usage data file: line by line in large blocks, up to the end
 // mark, with skipped lines counted and the first few named.
-#include "report/reader.h"
+#include "report/engine/reader.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -106,7 +106,7 @@ TEST(ReadInput, ReportsAReadError) {
   Tally tally;
   ReadCounts counts;
   Reporting reporting;
-  EXPECT_NE(read_input(input, Filter{}, tally, counts, reporting), "");
+  EXPECT_NE(read_input({input, Filter{}, tally, counts, reporting}), "");
   ::close(input.fd);
 }
 

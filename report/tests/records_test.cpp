@@ -1,9 +1,10 @@
 // Reading a usage record line and the date texts of the file and of the
 // command line.
-#include "report/records.h"
+#include "report/engine/records.h"
 
 #include <gtest/gtest.h>
 
+#include "report/engine/dates.h"
 #include "tests/support.h"
 
 namespace veskar::report {
@@ -20,10 +21,14 @@ struct GoodLine {
   std::string label;
 };
 
-// parse_record on a copy of line, which it may change.
+// parse_record on a copy of line, which it may change: the record, and
+// nullptr or the reason why line is none.
 const char* parse(std::string line, Record& record, std::string& bytes) {
   bytes = std::move(line);
-  return parse_record(bytes.data(), bytes.size(), record);
+  ParsedRecord parsed = parse_record(bytes.data(), bytes.size());
+  if (!parsed.ok()) return fault_text(parsed.fault);
+  record = parsed.record;
+  return nullptr;
 }
 
 TEST(ParseRecord, ReadsBackWhatVeskarWrites) {
@@ -146,6 +151,7 @@ TEST(ParseRecord, ReadsTheSameRecordsSavedAgainByASpreadsheet) {
 TEST(ParseRecord, QuotingThatNoSpreadsheetWritesIsNoRecord) {
   const std::vector<std::string> lines = {
       "03-01-1990,10:05,10:20,15,3,HN\"X",         // a quote in a bare field
+      "03-01-1990,10:05,10:20,15,3,SAY \"\"HI\"\"",  // quotes in a bare field, even in pairs
       "03-01-1990,10:05,10:20,15,3,\"A\"B\"",      // a lone quote in a quoted one
       "03-01-1990,10:05,10:20,15,3,\"AB",          // no closing quote
       "\"03-01-1990\",\"10:05\",\"10:20\",15,3,HN",  // the date in quotes, the label not

@@ -15,8 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "report/labels.h"
-#include "report/reader.h"
+#include "report/engine/reader.h"
+#include "report/engine/summary.h"
+#include "report/forms/labels.h"
 #include "tests/support.h"
 
 namespace veskar::report::testing {
@@ -185,7 +186,8 @@ inline Reading read_bytes(const std::string& bytes, const ReadSetup& setup = {})
   reporting.messages = ::open_memstream(&text, &size);
   reporting.limit = setup.limit;
   Reading reading;
-  reading.trouble = read_input(input, setup.filter, tally, reading.counts, reporting, setup.workers, setup.block_size);
+  reading.trouble =
+      read_input({input, setup.filter, tally, reading.counts, reporting, setup.workers, setup.block_size});
   if (writer.joinable()) writer.join();
   ::close(input.fd);
   std::fclose(reporting.messages);

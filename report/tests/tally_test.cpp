@@ -1,8 +1,12 @@
 // The totals per door, caller, day and hour, the filter, and the order in
 // which the reports show them.
-#include "report/tally.h"
+#include "report/engine/tally.h"
 
 #include <gtest/gtest.h>
+
+#include "report/engine/dates.h"
+#include "report/engine/filter.h"
+#include "report/engine/summary.h"
 
 namespace veskar::report {
 namespace {
@@ -62,7 +66,7 @@ void add_records(Tally& tally, const std::vector<Record>& records, const Filter&
     add_visit(batches[partition_of(hash, batches.size())], record, hash);
   }
   for (std::size_t part = 0; part < batches.size(); ++part)
-    tally_visits(tally.partitions[part], tally.wanted, batches[part]);
+    tally_visits(tally.partitions[part], tally.selection, batches[part]);
 }
 
 Filter dates(const char* since, const char* until) {
@@ -234,7 +238,7 @@ TEST(Tally, HoursCountStartsAndCallersCountsAllDistinctLabels) {
 
 TEST(Tally, KeepsOnlyTheTotalsWanted) {
   Tally tally;
-  tally.wanted = Wanted{true, false, false, false};
+  tally.selection = Selection{true, false, false, false};
   add_records(tally, {visit("03-01-1990", 10, 5, 3, "a")});
   const Partition& part = tally.partitions[0];
   EXPECT_TRUE(part.callers.callers.empty());

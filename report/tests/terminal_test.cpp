@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 
-#include "report/labels.h"
+#include "report/forms/labels.h"
 #include "report/tests/report_support.h"
 
 namespace veskar::report {

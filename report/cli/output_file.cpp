@@ -1,0 +1,152 @@
+// Files that veskar-report writes, replaced whole by a rename.
+#include "report/cli/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "base/ascii.h"
+
+namespace veskar::report {
+
+namespace {
+
+bool write_all(int fd, std::string_view bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return false;
+    if (put == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    written += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+std::string last_name(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string directory_of(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The temporary file while it exists, for the signal handler to remove.
+char pending_temp[4096];
+
+extern "C" void remove_temp_and_stop(int signal_number) {
+  if (pending_temp[0] != '\0') ::unlink(pending_temp);
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+constexpr int kStopSignals[] = {SIGHUP, SIGINT, SIGTERM};
+
+std::string system_error(const std::string& what) { return what + std::strerror(errno); }
+
+// The bytes to a temporary file beside path, renamed over it. old is the
+// status of the regular file at path, nullptr when there is none (nothing
+// at all, or a symbolic link, which the new file replaces like a new file).
+std::string replace_file(const std::string& path, std::string_view bytes, const struct stat* old) {
+  std::string directory = directory_of(path);
+  std::string temp = directory + "/." + last_name(path) + ".XXXXXX";
+  if (temp.size() >= sizeof pending_temp) return "the name is too long";
+
+  struct sigaction stop = {}, saved[3];
+  stop.sa_handler = remove_temp_and_stop;
+  sigemptyset(&stop.sa_mask);
+  for (std::size_t i = 0; i < 3; ++i) ::sigaction(kStopSignals[i], &stop, &saved[i]);
+  std::memcpy(pending_temp, temp.c_str(), temp.size() + 1);
+  int fd = ::mkostemp(pending_temp, O_CLOEXEC);
+  std::string trouble;
+  if (fd < 0) {
+    pending_temp[0] = '\0';
+    trouble = system_error("cannot make a temporary file in " + directory + ": ");
+  } else {
+    mode_t mode = 0644;
+    if (old != nullptr) {
+      mode = old->st_mode & 0777;
+    } else {
+      mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode &= ~mask;
+    }
+    // The old owner too, where the system lets this user give it (root
+    // does), so that a bulletin rewritten by root's cron job stays the
+    // sysop's.
+    if (old != nullptr && ::fchown(fd, old->st_uid, old->st_gid) != 0 && errno != EPERM) trouble = system_error("");
+    if (trouble.empty() && (!write_all(fd, bytes) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0))
+      trouble = system_error("");
+    if (::close(fd) != 0 && trouble.empty()) trouble = system_error("");
+    if (trouble.empty() && ::rename(pending_temp, path.c_str()) != 0) trouble = system_error("");
+    if (!trouble.empty()) ::unlink(pending_temp);
+    pending_temp[0] = '\0';
+  }
+  for (std::size_t i = 0; i < 3; ++i) ::sigaction(kStopSignals[i], &saved[i], nullptr);
+  if (!trouble.empty()) return trouble;
+
+  // The rename itself reaches the disk with the directory.
+  int directory_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory_fd >= 0) {
+    ::fsync(directory_fd);
+    ::close(directory_fd);
+  }
+  return std::string();
+}
+
+}  // namespace
+
+std::string output_refusal(const std::string& path, const std::vector<int>& input_fds) {
+  if (path == "-") return std::string();
+  std::string name = lower_case(last_name(path));
+  for (const char* own : {"veskar.dat", "veskar.log", "veskar.tmp", "veskar.bbs"})
+    if (name == own) return "it is named like veskar's own file " + std::string(own);
+  struct stat at, behind;
+  bool is_there = ::lstat(path.c_str(), &at) == 0, leads_somewhere = ::stat(path.c_str(), &behind) == 0;
+  for (int fd : input_fds) {
+    struct stat input;
+    if (::fstat(fd, &input) != 0) continue;
+    if ((is_there && same_file(at, input)) || (leads_somewhere && same_file(behind, input)))
+      return "it is one of the files this report reads";
+  }
+  return std::string();
+}
+
+std::string write_output(const std::string& path, std::string_view bytes) {
+  if (path == "-") return write_all(1, bytes) ? std::string() : system_error("");
+  struct stat at;
+  if (::lstat(path.c_str(), &at) != 0) {
+    if (errno != ENOENT) return system_error("");
+    return replace_file(path, bytes, nullptr);
+  }
+  if (S_ISDIR(at.st_mode)) return "it is a directory";
+  if (S_ISLNK(at.st_mode)) return replace_file(path, bytes, nullptr);
+  if (S_ISREG(at.st_mode)) return replace_file(path, bytes, &at);
+
+  // A FIFO or a device: written as it is.
+  int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return system_error("");
+  struct stat opened;
+  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {  // replaced by a file meanwhile
+    ::close(fd);
+    return replace_file(path, bytes, &opened);
+  }
+  bool written = write_all(fd, bytes);
+  std::string trouble = written ? std::string() : system_error("");
+  if (::close(fd) != 0 && trouble.empty()) trouble = system_error("");
+  return trouble;
+}
+
+}  // namespace veskar::report

@@ -1,0 +1,65 @@
+// Reading one block of an input: its lines, each split into pieces where
+// damage shows, and each piece read as a usage record or skipped. (The
+// block reader, reader.h, cuts an input into blocks and hands them out.)
+//
+// A line ends at a line feed. Within a line, a run of zero bytes (what a
+// power cut leaves) is a piece of its own, and the opening of a record (see
+// record_opening) begins a new piece: the record before it was torn and the
+// next one glued on. A piece is read as a record or skipped; so is one of
+// more than kMaxLine bytes, without its end being looked for. The first end
+// mark (byte 26) ends the data: a block's data are cut short there.
+//
+// An input is cut into blocks at fixed offsets. A block reads the pieces
+// that begin among its own bytes; the last of them may run on into the next
+// block's bytes, so a block holds the byte before its own (to know whether
+// its first byte begins a piece), its own bytes, and after them the next
+// ones up to a line feed or kOverhang of them. Every block is read the same
+// on its own, which lets blocks be read in any order and at the same time.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "report/engine/batch.h"
+#include "report/engine/filter.h"
+
+namespace veskar::report {
+
+constexpr std::size_t kMaxLine = std::size_t{64} << 10;
+constexpr std::size_t kOverhang = kMaxLine + 64;
+constexpr int kNamedSkips = 5;  // skipped pieces a block names, at most
+
+struct Block {
+  std::int64_t start = 0;        // the offset of its first own byte in the input
+  std::unique_ptr<char[]> data;  // the byte before (a line feed for the first block), own bytes, the next ones
+  std::size_t owned = 0;         // own bytes, at data[1] on
+  std::size_t held = 0;          // bytes in data, the one before included
+  std::int64_t end_mark = -1;    // the offset of the end mark that data end at, if they do
+};
+
+struct Skip {
+  std::int64_t line;  // line feeds before it among the block's own bytes
+  const char* reason;
+};
+
+// What a block found, besides its visits.
+struct BlockNote {
+  std::int64_t lines = 0;  // line feeds among its own bytes, before an end mark
+  std::int64_t records = 0;
+  std::int64_t skipped = 0;
+  std::int64_t log_lines = 0;    // skipped pieces that look like usage log lines
+  std::int64_t end_mark = -1;    // the offset of the end mark it found
+  int last_is_line_feed = -1;    // of its own bytes before an end mark: 1 or 0, -1 for none
+  std::array<Skip, kNamedSkips> skips{};
+  int named = 0;
+};
+
+// Reads block: each record that passes filter goes, as a visit, to the
+// batch of its partition. (A label that a spreadsheet quoted is undoubled
+// in block's bytes.)
+void scan_block(Block& block, const Filter& filter, std::vector<Batch>& batches, BlockNote& note);
+
+}  // namespace veskar::report
