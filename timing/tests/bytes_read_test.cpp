@@ -183,7 +183,9 @@ Trace trace_finish_run(const std::string& home, const std::string& scratch, cons
   } else {
     argv.insert(argv.end(), command.begin(), command.end());
   }
-  testing::ProcessResult run = testing::run_process(argv, {"TZ=" + tz, "PATH=/usr/bin:/bin", "VKPATH=" + home});
+  // A sanitized build's leak check cannot run traced.
+  testing::ProcessResult run = testing::run_process(
+      argv, {"TZ=" + tz, "PATH=/usr/bin:/bin", "VKPATH=" + home, "ASAN_OPTIONS=detect_leaks=0"});
   if (run.exit_status != 0) return trace;
   std::istringstream lines(read_file(log));
   std::string line;
@@ -231,6 +233,9 @@ TEST(BytesRead, BuiltBinaryUnderStraceTheSameWhateverTheFileSizes) {
 // for the one open of the spelling with the dot, no directory read at all,
 // and under 40 calls beyond those of /bin/true.
 TEST(SystemCalls, LongNamesAndTzCostWhatShortNamesDo) {
+#ifdef VESKAR_SANITIZED
+  GTEST_SKIP() << "a sanitized build's runtime makes system calls of its own: the count is a Release build's";
+#endif
   if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed (scripts/test.sh installs it)";
   if (::access("/usr/share/zoneinfo/Europe/Berlin", R_OK) != 0) GTEST_SKIP() << "no Europe/Berlin zone";
   ShortDir root;
