@@ -67,12 +67,10 @@ TEST(DoorBinary, NodesSharingOneDirectory) {
 // A usage log and data file of a whole page each on a tmpfs that is full:
 // the finish run can append nothing, and veskar-door says so in one line.
 TEST(DoorBinary, FullDiskSaidInOneLine) {
-  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
   ScratchDir root;
   std::string node = root.file("node");
   ::mkdir(node.c_str(), 0755);
-  if (::mount("tmpfs", node.c_str(), "tmpfs", 0, "size=64k") != 0)
-    GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+  if (std::string why = veskar::testing::mount_small_tmpfs(node, "64k"); !why.empty()) GTEST_SKIP() << why;
   write_file(node + "/veskar.bbs", "\"  Full Disk   \"\r\n");
   write_file(node + "/veskar.tmp", "\"10:00\",600\r\n");
   write_file(node + "/veskar.log", std::string(4094, 'x') + "\r\n");
@@ -85,7 +83,7 @@ TEST(DoorBinary, FullDiskSaidInOneLine) {
   }
   ProcessResult run = run_door({"-q", "-d", node, "3", "sh", "-c", "exit 4"});
   std::string log = read_file(node + "/veskar.log");
-  ::umount(node.c_str());
+  ::umount2(node.c_str(), MNT_DETACH);
   EXPECT_EQ(run.exit_status, 4);
   EXPECT_EQ(log.size(), 4096u);
   EXPECT_EQ(lines_of(run.errors).size(), 1u) << run.errors;
