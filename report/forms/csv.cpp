@@ -15,16 +15,9 @@ namespace veskar::report {
 namespace {
 
 std::string csv_field(std::string_view text) {
-  bool quote = !text.empty() && (text.front() == ' ' || text.back() == ' ');
-  for (char c : text)
-    if (c == ',' || c == '"' || c == '\r' || c == '\n') quote = true;
-  if (!quote) return std::string(text);
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
+  std::string out;
+  append_csv_field(out, text);
+  return out;
 }
 
 // The cells of a row beyond key and the totals: those of every CSV, and
@@ -67,6 +60,22 @@ void csv_time_rows(std::string& out, const Report& report) {
 }
 
 }  // namespace
+
+void append_csv_field(std::string& out, std::string_view text) {
+  bool quote = !text.empty() && (text.front() == ' ' || text.back() == ' ');
+  for (char c : text)
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') quote = true;
+  if (!quote) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
 
 std::string render_csv(const Report& report) {
   const Summary& summary = report.summary;

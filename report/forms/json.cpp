@@ -17,11 +17,8 @@
 
 namespace veskar::report {
 
-namespace {
-
-// A JSON string of a UTF-8 text.
-std::string json_text(std::string_view text) {
-  std::string out = "\"";
+void append_json_text(std::string& out, std::string_view text) {
+  out += '"';
   for (char c : text) {
     unsigned char u = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
@@ -35,7 +32,15 @@ std::string json_text(std::string_view text) {
       out += c;
     }
   }
-  return out + "\"";
+  out += '"';
+}
+
+namespace {
+
+std::string json_text(std::string_view text) {
+  std::string out;
+  append_json_text(out, text);
+  return out;
 }
 
 std::string json_date(const std::optional<int>& day) { return day ? json_text(iso_date_text(*day)) : "null"; }

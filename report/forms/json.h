@@ -4,10 +4,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "report/forms/report.h"
 
 namespace veskar::report {
+
+// A JSON string of a UTF-8 text appended to out: a quote and a backslash
+// escaped, and the control characters as \u00XX.
+void append_json_text(std::string& out, std::string_view text);
 
 std::string render_json(const Report& report);
 

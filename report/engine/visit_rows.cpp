@@ -1,0 +1,192 @@
+// The visits export's workers (see visit_rows.h).
+#include "report/engine/visit_rows.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "report/engine/reader_run.h"
+
+namespace veskar::report {
+
+namespace {
+
+// A block's text, in slots[block % size] from the time it is made until it
+// is written.
+struct Slot {
+  bool ready = false;
+  std::string text;
+};
+
+struct RowWorker {
+  Block block;
+  BlockNote note;
+  std::vector<VisitRow> rows;
+  std::string text;
+};
+
+// The reading of one input: the block reader's state (its blocks' states
+// and notes), the workers and the texts waiting for their turn, all under
+// run.lock but for what each says.
+struct RowRun {
+  RowRun(const ReadJob& read, const Source& source, const RowJob& row_job) : run(read, source), job(row_job) {}
+  Run run;
+  const RowJob& job;
+  std::vector<RowWorker> workers;  // each worker's own
+  std::vector<Slot> slots;
+  std::int64_t written = 0;  // blocks written
+  bool writing = false;      // a worker is writing the texts in turn (the slot of block written is then its own)
+  int write_error = 0;
+};
+
+bool write_all(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      if (put == 0) errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+// The blocks that may yet be written: up to the first with an end mark,
+// once it is known.
+std::int64_t block_limit(const Run& run) { return std::min(run.schedule.blocks, run.notes.end_block); }
+
+// Takes the next block, when there is one and room for its text, and reads
+// it into worker's; gives its index, or -1 when there is none (or the
+// reading stopped). An input in sequence is read in the blocks' order, under
+// the sequence's lock, which is taken before the run's.
+std::int64_t read_next(RowRun& rows, RowWorker& worker) {
+  Run& run = rows.run;
+  Schedule& schedule = run.schedule;
+  std::unique_lock<std::mutex> in_sequence;
+  if (run.source.size < 0) in_sequence = std::unique_lock<std::mutex>(run.sequence.lock);
+  std::unique_lock<std::mutex> lock(run.lock);
+  auto window = static_cast<std::int64_t>(rows.slots.size());
+  run.wake.wait(lock, [&] { return schedule.stop || schedule.next >= block_limit(run) || schedule.next < rows.written + window; });
+  if (schedule.stop || schedule.next >= block_limit(run)) return -1;
+  std::int64_t index = schedule.next++;
+  state_of(run, index) = BlockState{};
+  lock.unlock();
+  std::int64_t got = read_block(run, worker.block, index);
+  int error = errno;
+  lock.lock();
+  if (got < 0) {
+    schedule.error = error;
+    schedule.stop = true;
+    run.wake.notify_all();
+    return -1;
+  }
+  if (run.source.size < 0) {
+    schedule.streamed += got;
+    if (run.sequence.ended && run.sequence.pending.empty()) schedule.blocks = std::min(schedule.blocks, index + 1);
+  }
+  // No block after one whose own bytes hold an end mark is read.
+  std::int64_t mark = worker.block.end_mark - worker.block.start;
+  if (worker.block.end_mark >= 0 && mark < static_cast<std::int64_t>(run.source.block_size))
+    schedule.blocks = std::min(schedule.blocks, index + 1);
+  return index;
+}
+
+// Hands in the note of block index, scanned, and waits for the notes of the
+// blocks before it; gives the line feeds before the block, or -1 when the
+// block is past the end of the data (or the reading stopped).
+std::int64_t lines_before(RowRun& rows, RowWorker& worker, std::int64_t index) {
+  Run& run = rows.run;
+  std::unique_lock<std::mutex> lock(run.lock);
+  state_of(run, index).note = worker.note;
+  take_notes(run);
+  run.wake.notify_all();
+  run.wake.wait(lock, [&] { return run.schedule.stop || run.notes.taken > index || index >= block_limit(run); });
+  if (run.schedule.stop || run.notes.taken <= index) return -1;
+  return state_of(run, index).first_line;
+}
+
+// Puts the text of block index in its slot, and writes the texts that are
+// next in turn unless another worker is writing them already.
+void hand_in(RowRun& rows, RowWorker& worker, std::int64_t index) {
+  Run& run = rows.run;
+  std::unique_lock<std::mutex> lock(run.lock);
+  Slot& slot = rows.slots[static_cast<std::size_t>(index) % rows.slots.size()];
+  std::swap(slot.text, worker.text);
+  slot.ready = true;
+  if (rows.writing) return;
+  rows.writing = true;
+  for (Slot* next; !run.schedule.stop && (next = &rows.slots[static_cast<std::size_t>(rows.written) % rows.slots.size()])->ready;) {
+    lock.unlock();
+    bool written = write_all(rows.job.out, next->text);
+    int error = errno;
+    lock.lock();
+    next->ready = false;
+    rows.written += 1;
+    if (!written) {
+      rows.write_error = error;
+      run.schedule.stop = true;
+    }
+    run.wake.notify_all();
+  }
+  rows.writing = false;
+}
+
+// Reads, scans and writes blocks until there are no more.
+void work(RowRun& rows, std::size_t w) {
+  RowWorker& worker = rows.workers[w];
+  try {
+    for (std::int64_t index; (index = read_next(rows, worker)) >= 0;) {
+      scan_block_rows(worker.block, rows.job.filter, worker.rows, worker.note);
+      std::int64_t before = lines_before(rows, worker, index);
+      if (before < 0) continue;
+      for (VisitRow& row : worker.rows) row.line += before + 1;
+      worker.text.clear();
+      rows.job.format(worker.rows, worker.text);
+      hand_in(rows, worker, index);
+    }
+  } catch (const std::bad_alloc&) {
+    std::lock_guard<std::mutex> lock(rows.run.lock);
+    rows.run.schedule.out_of_memory = rows.run.schedule.stop = true;
+    rows.run.wake.notify_all();
+  }
+}
+
+void work_of(void* rows, std::size_t w) { work(*static_cast<RowRun*>(rows), w); }
+
+// Workers for rows, each with its block, as many as wanted and blocks there
+// are, and two slots of text for each.
+void make_workers(RowRun& rows, int wanted) {
+  auto count = static_cast<std::size_t>(std::min<std::int64_t>(std::max(wanted, 1), rows.run.schedule.blocks));
+  rows.workers = std::vector<RowWorker>(count);
+  for (RowWorker& worker : rows.workers) worker.block.data.reset(new char[rows.run.source.block_bytes]);
+  rows.slots = std::vector<Slot>(2 * count);
+  rows.run.schedule.states.resize(2 * count);
+}
+
+}  // namespace
+
+RowTrouble read_visit_rows(const RowJob& job) {
+  Tally unused;  // the rows are counted nowhere
+  ReadJob read{job.input, job.filter, unused, job.counts, job.reporting, job.workers, job.block_size};
+  std::int64_t blocks = kNone;
+  RowRun rows(read, source_of(read, blocks), job);
+  Run& run = rows.run;
+  run.schedule.blocks = blocks;
+  run.notes.next_progress = run.source.size > 0 ? kProgressStep : kProgressThreshold;
+  make_workers(rows, job.workers);
+  run_threads(rows.workers.size(), work_of, &rows, run.lock, run.schedule.working);
+  if (run.notes.progress_shown) std::fputs("\r\033[K", stderr);
+  if (run.schedule.out_of_memory) throw std::bad_alloc();
+  RowTrouble trouble;
+  trouble.writing = rows.write_error;
+  if (run.schedule.error != 0) trouble.reading = std::strerror(run.schedule.error);
+  if (trouble.writing == 0 && trouble.reading.empty()) report_notes(run, job.counts);
+  return trouble;
+}
+
+}  // namespace veskar::report
