@@ -41,10 +41,12 @@ bool export_inputs(const Options& options, const std::vector<Input>& inputs, con
     const Input& input = inputs[i];
     const std::string& file = options.files[i];
     VisitFields fields = visit_fields(form, node_of(file), file, names, options.encoding);
-    RowFormat format = [&fields](const std::vector<VisitRow>& rows, std::string& text) {
-      append_visit_rows(fields, rows, text);
-    };
-    RowTrouble trouble = read_visit_rows({input, options.filter, counts, reporting, format, out, workers_for(options)});
+    RowFormat rows_form{[&fields](const std::vector<VisitRow>& rows, std::string& text, std::vector<std::size_t>& ends) {
+                          append_visit_rows(fields, rows, text, ends);
+                        },
+                        visit_row_end(fields.form)};
+    RowTrouble trouble =
+        read_visit_rows({input, options.filter, counts, reporting, rows_form, out, workers_for(options)});
     if (trouble.writing != 0) {
       complain("cannot write " + where + ": " + std::strerror(trouble.writing));
       return false;

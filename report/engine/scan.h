@@ -67,7 +67,7 @@ void scan_block(Block& block, const Filter& filter, std::vector<Batch>& batches,
 // its label and times point into the block's bytes.
 struct VisitRow {
   Record record;
-  std::int64_t line;  // line feeds before it among the block's own bytes (later: its line number in the input)
+  std::int64_t line;  // line feeds before it among the block's own bytes
 };
 
 // Reads block as scan_block does, but each record that passes filter goes

@@ -8,7 +8,7 @@
 // rows get their line numbers once the blocks before it are scanned (their
 // notes taken in order, as reader_notes.cpp does for every report), so that
 // a row's line is the number that the messages about skipped lines would
-// give for that place. Memory is a few blocks and texts for each worker,
+// give for that place; its text is made meanwhile. Memory is a few blocks and texts for each worker,
 // whatever the input's size: a worker reads no block more than a window
 // ahead of the last one written.
 #pragma once
@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/engine/filter.h"
@@ -28,16 +29,23 @@ namespace veskar::report {
 // each block's text (some two to four times its bytes) waits for its turn.
 constexpr std::size_t kRowBlockSize = std::size_t{128} << 10;
 
-// Appends the text of a block's rows, each with its line number, to text.
-// Called by the workers at once, each for a block of its own.
-using RowFormat = std::function<void(const std::vector<VisitRow>& rows, std::string& text)>;
+// How a block's rows become text: format appends each row's text up to
+// its line number to text and where that ends to ends, and row_end is what
+// follows the line number. The line numbers are added once the blocks
+// before are scanned, while the text is being made: format is called by
+// the workers at once, each for a block of its own, before its rows' lines
+// are known.
+struct RowFormat {
+  std::function<void(const std::vector<VisitRow>& rows, std::string& text, std::vector<std::size_t>& ends)> format;
+  std::string_view row_end;
+};
 
 struct RowJob {
   const Input& input;
   const Filter& filter;
   ReadCounts& counts;
   Reporting& reporting;
-  const RowFormat& format;
+  const RowFormat& form;
   int out = 1;  // the descriptor the rows are written to
   int workers = 1;
   std::size_t block_size = kRowBlockSize;

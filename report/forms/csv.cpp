@@ -1,6 +1,7 @@
 // The CSV form.
 #include "report/forms/csv.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "report/engine/dates.h"
@@ -61,20 +62,27 @@ void csv_time_rows(std::string& out, const Report& report) {
 
 }  // namespace
 
-void append_csv_field(std::string& out, std::string_view text) {
+char* put_csv_field(char* at, std::string_view text) {
   bool quote = !text.empty() && (text.front() == ' ' || text.back() == ' ');
   for (char c : text)
     if (c == ',' || c == '"' || c == '\r' || c == '\n') quote = true;
   if (!quote) {
-    out += text;
-    return;
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
   }
-  out += '"';
+  *at++ = '"';
   for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
+    if (c == '"') *at++ = '"';
+    *at++ = c;
   }
-  out += '"';
+  *at++ = '"';
+  return at;
+}
+
+void append_csv_field(std::string& out, std::string_view text) {
+  std::size_t size = out.size();
+  out.resize(size + csv_room(text.size()));
+  out.resize(static_cast<std::size_t>(put_csv_field(out.data() + size, text) - out.data()));
 }
 
 std::string render_csv(const Report& report) {

@@ -7,6 +7,7 @@
 // doc/formats.md gives the columns.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -30,6 +31,7 @@ struct VisitFields {
   std::string opening;
   std::string file;
   std::map<std::int16_t, std::string> door_names;
+  std::size_t row_room = 0;  // the most bytes of a row but for its label's
 };
 
 // The fields of an input's rows: node and file are bytes (a directory's
@@ -41,7 +43,10 @@ VisitFields visit_fields(RowsForm form, std::string_view node, std::string_view 
 // The header row of the CSV form; nothing for JSON Lines.
 std::string visits_header(RowsForm form);
 
-// Appends a line to text for each row (its line number set), in order.
-void append_visit_rows(const VisitFields& fields, const std::vector<VisitRow>& rows, std::string& text);
+// Appends each row's line to text, in order, up to its line number, and
+// where each ends to ends; visit_row_end is what follows the number.
+void append_visit_rows(const VisitFields& fields, const std::vector<VisitRow>& rows, std::string& text,
+                       std::vector<std::size_t>& ends);
+std::string_view visit_row_end(RowsForm form);
 
 }  // namespace veskar::report
