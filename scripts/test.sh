@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 top=$(pwd)
 
 packages="cmake g++ make libgtest-dev faketime groff-base man-db dpkg-dev file strace tzdata clang libclang-rt-dev
-lintian tmux python3 chromium zlib1g-dev"
+lintian tmux python3 chromium zlib1g-dev nodejs npm"
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -le 8 ] || jobs=8
 logs=$top/build-logs
