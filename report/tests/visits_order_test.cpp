@@ -39,7 +39,7 @@ ManyBlocks many_blocks() {
   std::int64_t line = 1;
   for (int i = 0; data.bytes.size() < (std::size_t{6} << 20); ++i) {
     std::string label = "CALLER " + std::to_string(i % 700);
-    char byte = static_cast<char>(1 + i % 255);  // but a line feed and an end mark, which would end a line or the data
+    char byte = static_cast<char>(1 + i / 5 % 255);  // but a line feed and an end mark, which would end a line or the data
     if (byte == '\n' || byte == '\x1a') byte = 'x';
     if (i % 5 == 0) label = std::string(1, byte) + " X" + std::to_string(i % 97);
     if (i % 11 == 0) label = "Zo\xc3\xab \"Q\", " + std::to_string(i % 13) + " ";
@@ -160,6 +160,28 @@ TEST_F(ManyBlocksExport, RowsSumUpToTheTotalsOfTheReports) {
     Totals ours = totals_of_rows(rows.out), theirs = totals_of_report(report.out);
     EXPECT_GT(ours.size(), 1000u);
     EXPECT_TRUE(ours == theirs) << ours.size() << " totals from the rows, " << theirs.size() << " in the report";
+  }
+}
+
+// An end mark just past the end of a block, in a line that began before it:
+// the rows end with the records before, at any number of workers.
+TEST(VisitsEndMark, AnEndMarkJustPastABlockEndsTheRows) {
+  const std::string record = "\"03-01-1990\",\"10:05\",\"10:20\",15,3,\"JOHN DOE\"\r\n";
+  const std::size_t block = std::size_t{128} << 10;
+  std::string bytes;
+  std::size_t records = 0;
+  for (; bytes.size() + record.size() < block - 20; ++records) bytes += record;
+  bytes += "\"03-01-1990\",\"10:05\",\"10:20\",15,3,\"" + std::string(block + 100 - bytes.size(), 'X') + "\x1a";
+  for (int i = 0; i < 3000; ++i) bytes += record;
+  ScratchDir dir;
+  write_file(dir.file("veskar.dat"), bytes);
+  for (const char* jobs : {"-j1", "-j4"}) {
+    SCOPED_TRACE(jobs);
+    ReportRun run = run_report({"-q", "-r", "visits", "-f", "csv", jobs, dir.file("veskar.dat")});
+    EXPECT_EQ(run.status, 1);
+    std::vector<std::string> rows = lines_of(run.out);
+    ASSERT_EQ(rows.size(), records + 1);
+    EXPECT_EQ(rows.back().substr(rows.back().rfind(',') + 1), std::to_string(records));
   }
 }
 
