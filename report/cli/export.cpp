@@ -11,21 +11,12 @@
 #include "report/cli/inputs.h"
 #include "report/cli/output_file.h"
 #include "report/engine/visit_rows.h"
+#include "report/engine/write_all.h"
 #include "report/forms/visits.h"
 
 namespace veskar::report {
 
 namespace {
-
-bool write_all(int fd, const std::string& bytes) {
-  for (std::size_t done = 0; done < bytes.size();) {
-    ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
-}
 
 // Reads each input's rows to out; false, having said why, when one cannot
 // be read or the rows not written.

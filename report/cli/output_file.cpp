@@ -10,25 +10,11 @@
 #include <cstring>
 
 #include "base/ascii.h"
+#include "report/engine/write_all.h"
 
 namespace veskar::report {
 
 namespace {
-
-bool write_all(int fd, std::string_view bytes) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return false;
-    if (put == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    written += static_cast<std::size_t>(put);
-  }
-  return true;
-}
 
 std::string last_name(const std::string& path) {
   std::size_t slash = path.rfind('/');

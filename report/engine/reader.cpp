@@ -244,18 +244,26 @@ void run_threads(std::size_t count, void (*work)(void*, std::size_t), void* cont
   for (pthread_t thread : threads) pthread_join(thread, nullptr);
 }
 
+void begin_run(Run& run, std::int64_t blocks) {
+  run.schedule.blocks = blocks;
+  run.notes.next_progress = run.source.size > 0 ? kProgressStep : kProgressThreshold;
+}
+
+std::string end_run(const Run& run) {
+  if (run.notes.progress_shown) std::fputs("\r\033[K", stderr);
+  if (run.schedule.out_of_memory) throw std::bad_alloc();
+  return run.schedule.error != 0 ? std::strerror(run.schedule.error) : std::string();
+}
+
 std::string read_input(const ReadJob& job) {
   std::int64_t blocks = kNone;
   Run run(job, source_of(job, blocks));
-  run.schedule.blocks = blocks;
-  run.notes.next_progress = run.source.size > 0 ? kProgressStep : kProgressThreshold;
+  begin_run(run, blocks);
   make_workers(run, job.workers);
   run_threads(run.workers.size(), work_of, &run, run.lock, run.schedule.working);
-  if (run.notes.progress_shown) std::fputs("\r\033[K", stderr);
-  if (run.schedule.out_of_memory) throw std::bad_alloc();
-  if (run.schedule.error != 0) return std::strerror(run.schedule.error);
-  report_notes(run, job.counts);
-  return std::string();
+  std::string trouble = end_run(run);
+  if (trouble.empty()) report_notes(run, job.counts);
+  return trouble;
 }
 
 }  // namespace veskar::report

@@ -121,6 +121,14 @@ inline BlockState& state_of(Run& run, std::int64_t block) {
 // they are for an input read in sequence).
 Source source_of(const ReadJob& job, std::int64_t& blocks);
 
+// The reading of run about to begin, of blocks blocks (kNone while they
+// are not known).
+void begin_run(Run& run, std::int64_t blocks);
+// Once the workers are done: the progress line cleared, and what went wrong
+// when the system could not read the input (empty when nothing did);
+// throws std::bad_alloc when memory ran out.
+std::string end_run(const Run& run);
+
 // Runs work(context, w) for each of count workers at once, this thread
 // worker 0, and returns once every one has returned. The others are started
 // while lock is held, so that they begin once they are all there, and

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "report/engine/reader_run.h"
+#include "report/engine/write_all.h"
 
 namespace veskar::report {
 
@@ -50,20 +51,6 @@ std::size_t digits(std::int64_t number) {
   std::size_t count = 1;
   for (; number >= 10; number /= 10) ++count;
   return count;
-}
-
-bool write_all(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      if (put == 0) errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
 }
 
 // The reading stops: every worker that waits is woken to see it.
@@ -230,15 +217,12 @@ RowTrouble read_visit_rows(const RowJob& job) {
   std::int64_t blocks = kNone;
   RowRun rows(read, source_of(read, blocks), job);
   Run& run = rows.run;
-  run.schedule.blocks = blocks;
-  run.notes.next_progress = run.source.size > 0 ? kProgressStep : kProgressThreshold;
+  begin_run(run, blocks);
   make_workers(rows, job.workers);
   run_threads(rows.workers.size(), work_of, &rows, run.lock, run.schedule.working);
-  if (run.notes.progress_shown) std::fputs("\r\033[K", stderr);
-  if (run.schedule.out_of_memory) throw std::bad_alloc();
   RowTrouble trouble;
+  trouble.reading = end_run(run);
   trouble.writing = rows.write_error;
-  if (run.schedule.error != 0) trouble.reading = std::strerror(run.schedule.error);
   if (trouble.writing == 0 && trouble.reading.empty()) report_notes(run, job.counts);
   return trouble;
 }
