@@ -83,7 +83,8 @@ void check_callers(std::string data) {
     append_csv_field(caller, utf8_text(label_characters(parsed.record.label, Encoding::automatic)));
     std::string expected = "," + caller + ",input,";
     FUZZ_CHECK(ends.size() == 1 && ends[0] == text.size());
-    FUZZ_CHECK(text.size() >= expected.size() && text.compare(text.size() - expected.size(), expected.size(), expected) == 0);
+    FUZZ_CHECK(text.size() >= expected.size() &&
+               text.compare(text.size() - expected.size(), expected.size(), expected) == 0);
   }
 }
 

@@ -32,9 +32,8 @@ bool export_inputs(const Options& options, const std::vector<Input>& inputs, con
     const Input& input = inputs[i];
     const std::string& file = options.files[i];
     VisitFields fields = visit_fields(form, node_of(file), file, names, options.encoding);
-    RowFormat rows_form{[&fields](const std::vector<VisitRow>& rows, std::string& text, std::vector<std::size_t>& ends) {
-                          append_visit_rows(fields, rows, text, ends);
-                        },
+    RowFormat rows_form{[&fields](const std::vector<VisitRow>& rows, std::string& text,
+                                  std::vector<std::size_t>& ends) { append_visit_rows(fields, rows, text, ends); },
                         visit_row_end(fields.form)};
     RowTrouble trouble =
         read_visit_rows({input, options.filter, counts, reporting, rows_form, out, workers_for(options)});

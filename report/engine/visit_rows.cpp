@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <new>
 
@@ -38,8 +38,8 @@ struct RowRun {
   RowRun(const ReadJob& read, const Source& source, const RowJob& row_job) : run(read, source), job(row_job) {}
   Run run;
   const RowJob& job;
-  std::condition_variable room;   // a block written, or the reading stops or ends
-  std::condition_variable noted;  // notes taken, or the reading stops or ends
+  std::condition_variable room;    // a block written, or the reading stops or ends
+  std::condition_variable noted;   // notes taken, or the reading stops or ends
   std::vector<RowWorker> workers;  // each worker's own
   std::vector<Slot> slots;
   std::int64_t written = 0;  // blocks written
@@ -75,14 +75,17 @@ std::int64_t read_next(RowRun& rows, RowWorker& worker) {
   if (run.source.size < 0) in_sequence = std::unique_lock<std::mutex>(run.sequence.lock);
   std::unique_lock<std::mutex> lock(run.lock);
   auto window = static_cast<std::int64_t>(rows.slots.size());
-  rows.room.wait(lock, [&] { return schedule.stop || schedule.next >= block_limit(run) || schedule.next < rows.written + window; });
+  rows.room.wait(lock, [&] {
+    return schedule.stop || schedule.next >= block_limit(run) || schedule.next < rows.written + window;
+  });
   if (schedule.stop || schedule.next >= block_limit(run)) return -1;
   std::int64_t index = schedule.next++;
   state_of(run, index) = BlockState{};
   lock.unlock();
-  std::int64_t got = read_block(run, worker.block, index), blocks = schedule.blocks;
+  std::int64_t got = read_block(run, worker.block, index);
   int error = errno;
   lock.lock();
+  std::int64_t blocks = schedule.blocks;
   if (got < 0) {
     schedule.error = error;
     stop(rows);
@@ -135,7 +138,8 @@ void hand_in(RowRun& rows, RowWorker& worker, std::int64_t index) {
   slot.ready = true;
   if (rows.writing) return;
   rows.writing = true;
-  for (Slot* next; !run.schedule.stop && (next = &rows.slots[static_cast<std::size_t>(rows.written) % rows.slots.size()])->ready;) {
+  for (Slot* next;
+       !run.schedule.stop && (next = &rows.slots[static_cast<std::size_t>(rows.written) % rows.slots.size()])->ready;) {
     lock.unlock();
     bool written = write_all(rows.job.out, next->text);
     int error = errno;

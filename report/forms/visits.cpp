@@ -26,7 +26,9 @@ char* put_text(char* at, RowsForm form, std::string_view utf8) {
   return form == RowsForm::csv ? put_csv_field(at, utf8) : put_json_text(at, utf8);
 }
 
-std::size_t text_room(RowsForm form, std::size_t size) { return form == RowsForm::csv ? csv_room(size) : json_room(size); }
+std::size_t text_room(RowsForm form, std::size_t size) {
+  return form == RowsForm::csv ? csv_room(size) : json_room(size);
+}
 
 // The most UTF-8 bytes that a label's byte may become: a character of code
 // page 437, or U+FFFD.
@@ -98,8 +100,8 @@ char* put_moment(char* at, DayText& last, int day, const char* time) {
 // (an index of kCsvBetween and kJsonBetween).
 enum Between { after_date, after_start, after_finish, after_minutes, after_door, after_name, row_end };
 constexpr std::string_view kCsvBetween[] = {",", ",", ",", ",", ",", ",", "\n"};
-constexpr std::string_view kJsonBetween[] = {"\",\"start\":\"", "\",\"finish\":\"", "\",\"minutes\":", ",\"door\":",
-                                             ",\"door_name\":", ",\"caller\":", "}\n"};
+constexpr std::string_view kJsonBetween[] = {
+    "\",\"start\":\"", "\",\"finish\":\"", "\",\"minutes\":", ",\"door\":", ",\"door_name\":", ",\"caller\":", "}\n"};
 // The line number and what follows it are added by the reader.
 
 // One row up to its line number at at, which has room for it.
@@ -145,9 +147,7 @@ VisitFields visit_fields(RowsForm form, std::string_view node, std::string_view 
 
 std::string visits_header(RowsForm form) { return form == RowsForm::csv ? kHeader : ""; }
 
-std::string_view visit_row_end(RowsForm form) {
-  return (form == RowsForm::csv ? kCsvBetween : kJsonBetween)[row_end];
-}
+std::string_view visit_row_end(RowsForm form) { return (form == RowsForm::csv ? kCsvBetween : kJsonBetween)[row_end]; }
 
 void append_visit_rows(const VisitFields& fields, const std::vector<VisitRow>& rows, std::string& text,
                        std::vector<std::size_t>& ends) {

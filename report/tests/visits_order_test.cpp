@@ -16,9 +16,9 @@ using testing::csv_records;
 using testing::lines_of;
 using testing::read_file;
 using testing::ReportRun;
-using testing::RunSetup;
 using testing::run_report;
 using testing::run_report_with;
+using testing::RunSetup;
 using testing::ScratchDir;
 using testing::write_file;
 
@@ -39,7 +39,8 @@ ManyBlocks many_blocks() {
   std::int64_t line = 1;
   for (int i = 0; data.bytes.size() < (std::size_t{6} << 20); ++i) {
     std::string label = "CALLER " + std::to_string(i % 700);
-    char byte = static_cast<char>(1 + i / 5 % 255);  // but a line feed and an end mark, which would end a line or the data
+    char byte =
+        static_cast<char>(1 + i / 5 % 255);  // but a line feed and an end mark, which would end a line or the data
     if (byte == '\n' || byte == '\x1a') byte = 'x';
     if (i % 5 == 0) label = std::string(1, byte) + " X" + std::to_string(i % 97);
     if (i % 11 == 0) label = "Zo\xc3\xab \"Q\", " + std::to_string(i % 13) + " ";
@@ -126,8 +127,8 @@ Totals totals_of_rows(const std::string& csv) {
   std::vector<std::vector<std::string>> rows = csv_records(csv);
   for (std::size_t i = 1; i < rows.size(); ++i) {
     long minutes = std::stol(rows[i][4]);
-    for (const auto& key : {std::pair<std::string, std::string>{"door", rows[i][5]}, {"caller", rows[i][7]},
-                            {"day", rows[i][1]}}) {
+    for (const auto& key :
+         {std::pair<std::string, std::string>{"door", rows[i][5]}, {"caller", rows[i][7]}, {"day", rows[i][1]}}) {
       totals[key].first += 1;
       totals[key].second += minutes;
     }
@@ -156,7 +157,8 @@ TEST_F(ManyBlocksExport, RowsSumUpToTheTotalsOfTheReports) {
   for (const char* encoding : {"auto", "cp437", "latin1", "utf8"}) {
     SCOPED_TRACE(encoding);
     ReportRun rows = run_report({"-q", "-r", "visits", "-f", "csv", "--encoding", encoding, path()});
-    ReportRun report = run_report({"-q", "-r", "doors,callers,days", "-n", "0", "-f", "csv", "--encoding", encoding, path()});
+    ReportRun report =
+        run_report({"-q", "-r", "doors,callers,days", "-n", "0", "-f", "csv", "--encoding", encoding, path()});
     Totals ours = totals_of_rows(rows.out), theirs = totals_of_report(report.out);
     EXPECT_GT(ours.size(), 1000u);
     EXPECT_TRUE(ours == theirs) << ours.size() << " totals from the rows, " << theirs.size() << " in the report";
@@ -213,11 +215,12 @@ TEST(VisitsMemory, AnInputLargerThanTheAddressSpaceIsExportedWhole) {
     std::string node = dir.path().substr(dir.path().rfind('/') + 1);
     std::string last = node + ",1990-03-01,1990-03-01T10:05:00,1990-03-01T10:20:00,15,3,,JOHN DOE," +
                        dir.file("veskar.dat") + "," + std::to_string(records) + "\n";
-    EXPECT_EQ(rows.size(), 63 + records * (last.size() - std::to_string(records).size()) + [&] {
-      std::size_t digits = 0;  // of every line number, 1 to records
-      for (std::size_t n = 1; n <= records; ++n) digits += std::to_string(n).size();
-      return digits;
-    }());
+    EXPECT_EQ(
+        rows.size(), 63 + records * (last.size() - std::to_string(records).size()) + [&] {
+          std::size_t digits = 0;  // of every line number, 1 to records
+          for (std::size_t n = 1; n <= records; ++n) digits += std::to_string(n).size();
+          return digits;
+        }());
     EXPECT_EQ(rows.substr(rows.size() - last.size()), last);
   }
 }

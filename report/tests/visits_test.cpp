@@ -100,10 +100,28 @@ TEST(Visits, TheCallerIsItsLabelDecodedByTheEncodingAsked) {
     const char* caller;
   };
   const Case cases[] = {
-      {"auto", "J\x81RGEN", "JüRGEN"},          {"cp437", "Ren\xe9" "e", "RenΘe"},
-      {"latin1", "Ren\xe9" "e", "Renée"},       {"auto", "Zo\xc3\xab", "Zoë"},
-      {"latin1", "Zo\xc3\xab", "ZoÃ«"},         {"utf8", "Ren\xe9" "e", "Ren\uFFFD" "e"},
-      {"cp437", "A\x1b[2J", "A\uFFFD[2J"},      {"latin1", "A\x85" "B", "A\uFFFD" "B"},
+      {"auto", "J\x81RGEN", "JüRGEN"},
+      {"cp437",
+       "Ren\xe9"
+       "e",
+       "RenΘe"},
+      {"latin1",
+       "Ren\xe9"
+       "e",
+       "Renée"},
+      {"auto", "Zo\xc3\xab", "Zoë"},
+      {"latin1", "Zo\xc3\xab", "ZoÃ«"},
+      {"utf8",
+       "Ren\xe9"
+       "e",
+       "Ren\uFFFD"
+       "e"},
+      {"cp437", "A\x1b[2J", "A\uFFFD[2J"},
+      {"latin1",
+       "A\x85"
+       "B",
+       "A\uFFFD"
+       "B"},
       {"auto", "  plain ASCII ", "  plain ASCII "},
   };
   for (const Case& c : cases) {
@@ -135,7 +153,8 @@ TEST(Visits, TextsAreQuotedAndEscapedAsEachFormNeeds) {
     SCOPED_TRACE(c.label);
     write_file(dir.file("veskar.dat"), record("03-01-2026", "10:05", "10:20", c.label));
     ReportRun csv = run_report({"-r", "visits", "-f", "csv", dir.file("veskar.dat")});
-    EXPECT_EQ(csv.out, "node,date,start,finish,minutes,door,door_name,caller,file,line\n" + dir.path().substr(dir.path().rfind('/') + 1) +
+    EXPECT_EQ(csv.out, "node,date,start,finish,minutes,door,door_name,caller,file,line\n" +
+                           dir.path().substr(dir.path().rfind('/') + 1) +
                            ",2026-03-01,2026-03-01T10:05:00,2026-03-01T10:20:00,15,3,," + c.csv + "," +
                            dir.file("veskar.dat") + ",1\n");
     ReportRun json = run_report({"-r", "visits", "-f", "json", dir.file("veskar.dat")});
@@ -193,9 +212,11 @@ TEST(Visits, OptionsThatMeanNothingForRowsAreRefused) {
       {{"-r", "visits"}, "the visits report has no text form: give --format csv or --format json"},
       {{"-r", "visits", "-f", "html"}, "the visits report has no web page: give --format csv or --format json"},
       {{"-r", "doors,visits", "-f", "csv"}, "the visits report goes alone: give --report visits without other reports"},
-      {{"-r", "visits", "-b", "bulletin.txt"}, "option '-r' has no effect with --bulletin (it shows the top doors and callers)"},
+      {{"-r", "visits", "-b", "bulletin.txt"},
+       "option '-r' has no effect with --bulletin (it shows the top doors and callers)"},
       {{"-r", "visits", "-f", "csv", "-n", "3"}, "option '-n' has no effect without the callers report"},
-      {{"-r", "visits", "-f", "json", "--lengths"}, "option '--lengths' has no effect without the doors or callers report"},
+      {{"-r", "visits", "-f", "json", "--lengths"},
+       "option '--lengths' has no effect without the doors or callers report"},
       {{"-r", "visits", "-f", "csv", "--period", "week"}, "option '--period' has no effect without the days report"},
   };
   for (const Case& c : cases) {
