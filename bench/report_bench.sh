@@ -12,18 +12,26 @@
 #      veskar-report with its default workers
 #   5  peak resident memory of veskar-report on the million callers
 #   6  peak resident memory of veskar-report on the 1 GiB file
+#   7  the visits export of 1 GiB to CSV (-r visits -f csv) on all cores /
+#      the full report on all cores
+#   8  the same on one core (-j 1), for information
+#   9  peak resident memory of the export of 1 GiB
+#  10  DuckDB's load of the export (read_csv into a table) on all cores, and
+#      the export and load together against DuckDB's query over the raw file,
+#      for information
 #
 # A ratio is the median over paired runs (the two commands one after the
 # other, in turns first), so that a change of machine load strikes both
 # alike. veskar-report is timed as a whole process writing its text report
 # to /dev/null; DuckDB by its query alone, without starting node and DuckDB.
 # Before the timing, DuckDB's and mawk's totals per door, caller, day and
-# hour are checked against veskar-report's CSV.
+# hour are checked against veskar-report's CSV, and so are DuckDB's totals
+# per door, caller and day of the export it loaded.
 #
 # Usage: bench/report_bench.sh     (exit status 1 if a goal fails, 2 if it cannot run)
 # Environment: REPORT=path of veskar-report (default build/report/veskar-report,
 # else a Release build into build-bench), BENCH_PAIRS (default 7), TMPDIR.
-# It makes its files (1.3 GiB) and installs DuckDB in a scratch directory and
+# It makes its files (3.2 GiB, the export's CSV among them) and installs DuckDB in a scratch directory and
 # removes them at the end. As root it installs what it needs and is missing
 # with apt-get. Not part of scripts/test.sh: it takes some four minutes.
 set -eu
@@ -53,8 +61,8 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/veskar-report-bench.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 trap 'exit 130' INT TERM
 free_kib=$(df -Pk "$scratch" | awk 'NR == 2 { print $4 }')
-if [ "$free_kib" -lt $((1500 * 1024)) ]; then
-  echo "bench: not enough room in $scratch (1.5 GiB needed)" >&2
+if [ "$free_kib" -lt $((3500 * 1024)) ]; then
+  echo "bench: not enough room in $scratch (3.5 GiB needed)" >&2
   exit 2
 fi
 
@@ -116,6 +124,23 @@ console.error(`query ${((performance.now() - started) / 1000).toFixed(4)}`);
 if (rows) for (const row of all) console.log(row.map(String).join('\t'));
 EOF
 
+cat >"$scratch/duckdb/load.mjs" <<'EOF'
+// node load.mjs CSV THREADS|all [totals]: loads the visits export into a
+// table as README shows, prints the load's time on standard error and,
+// with totals, the visits and minutes per door, caller and day.
+import { DuckDBInstance } from '@duckdb/node-api';
+const [file, threads, totals] = process.argv.slice(2);
+const instance = await DuckDBInstance.create(':memory:', threads === 'all' ? {} : { threads });
+const db = await instance.connect();
+const started = performance.now();
+await db.run(`CREATE TABLE visits AS SELECT * FROM read_csv('${file}')`);
+console.error(`load ${((performance.now() - started) / 1000).toFixed(4)}`);
+if (totals)
+  for (const [kind, key] of [['door', 'CAST(door AS VARCHAR)'], ['caller', 'caller'], ['day', 'CAST(date AS VARCHAR)']])
+    for (const row of (await db.runAndReadAll(`SELECT ${key}, count(*), sum(minutes) FROM visits GROUP BY ALL`)).getRows())
+      console.log([kind, ...row.map(String)].join('\t'));
+EOF
+
 # --- mawk: the same four tables -----------------------------------------------
 cat >"$scratch/tables.awk" <<'EOF'
 BEGIN { FS = "," }
@@ -171,6 +196,17 @@ def totals_of_mawk(path):
         totals[(kind, iso(key) if kind == "day" else key)] = (int(visits), int(minutes))
     return totals
 
+visits_csv = f"{scratch}/visits.csv"
+load = ["node", f"{scratch}/duckdb/load.mjs"]
+export = [report, "-r", "visits", "-f", "csv"]
+with open(visits_csv, "wb") as out:
+    subprocess.run(export + [gib], stdout=out, check=True)
+
+def totals_of_loaded(path):
+    out = subprocess.run(load + [path, "all", "totals"], capture_output=True, text=True, check=True).stdout
+    return {(kind, key): (int(visits), int(minutes))
+            for kind, key, visits, minutes in (line.split("\t") for line in out.splitlines())}
+
 for path in (gib, million):
     ours = totals_of_report(path)
     checks = [("DuckDB", totals_of_duckdb(path))] + ([("mawk", totals_of_mawk(path))] if path == gib else [])
@@ -180,6 +216,10 @@ for path in (gib, million):
             sys.exit(f"bench: {name} and veskar-report disagree on {os.path.basename(path)}: {wrong}")
     print(f"{os.path.basename(path)}: {len(ours)} totals per door, caller, day and hour, the same in DuckDB"
           + (" and mawk" if path == gib else ""))
+ours = {key: value for key, value in totals_of_report(gib).items() if key[0] != "hour"}
+if totals_of_loaded(visits_csv) != ours:
+    sys.exit("bench: DuckDB's totals of the visits export differ from veskar-report's")
+print(f"visits.csv: {len(ours)} totals per door, caller and day, the same in DuckDB's load of the export")
 
 def seconds(command):
     started = time.perf_counter()
@@ -213,15 +253,28 @@ seconds([report, gib])  # the file in the page cache
 load_before = os.getloadavg()[0]
 figures = []
 r, d, v = paired(lambda: duckdb_seconds(gib, "all"), lambda: seconds([report, gib]), pairs)
-figures.append(("1", "1 GiB, all cores: DuckDB / veskar-report", r, 4, f"DuckDB {d:.3f} s, veskar-report {v:.3f} s"))
+figures.append(("1", "1 GiB, all cores: DuckDB / veskar-report", r, ">=", 4, f"DuckDB {d:.3f} s, veskar-report {v:.3f} s"))
 r, d, v = paired(lambda: duckdb_seconds(gib, "1"), lambda: seconds([report, "-j", "1", gib]), pairs)
-figures.append(("2", "1 GiB, one thread: DuckDB / veskar-report -j 1", r, 5, f"DuckDB {d:.3f} s, veskar-report {v:.3f} s"))
+figures.append(("2", "1 GiB, one thread: DuckDB / veskar-report -j 1", r, ">=", 5, f"DuckDB {d:.3f} s, veskar-report {v:.3f} s"))
 r, d, v = paired(lambda: seconds(mawk + [gib]), lambda: seconds([report, gib]), 3)
-figures.append(("3", "1 GiB: mawk / veskar-report", r, 20, f"mawk {d:.3f} s, veskar-report {v:.3f} s"))
+figures.append(("3", "1 GiB: mawk / veskar-report", r, ">=", 20, f"mawk {d:.3f} s, veskar-report {v:.3f} s"))
 r, d, v = paired(lambda: duckdb_seconds(million, "all"), lambda: seconds([report, million]), pairs)
-figures.append(("4", "a million callers, all cores: DuckDB / veskar-report", r, 2, f"DuckDB {d:.3f} s, veskar-report {v:.3f} s"))
+figures.append(("4", "a million callers, all cores: DuckDB / veskar-report", r, ">=", 2, f"DuckDB {d:.3f} s, veskar-report {v:.3f} s"))
+r, e, v = paired(lambda: seconds(export + [gib]), lambda: seconds([report, gib]), pairs)
+figures.append(("7", "1 GiB to CSV, all cores: export / full report", r, "<=", 2, f"export {e:.3f} s, full report {v:.3f} s"))
+r1, e1, v1 = paired(lambda: seconds(export + ["-j", "1", gib]), lambda: seconds([report, "-j", "1", gib]), 3)
+figures.append(("8", "1 GiB to CSV, one core: export / full report", r1, "", None,
+                f"export {e1:.3f} s, full report {v1:.3f} s"))
+
+def load_seconds():
+    err = subprocess.run(load + [visits_csv, "all"], capture_output=True, text=True, check=True).stderr
+    return float(err.split()[-1])
+
+loads = sorted(load_seconds() for _ in range(3))
+raw = sorted(duckdb_seconds(gib, "all") for _ in range(3))
 million_mib = peak_kib([report, million]) / 1024
 gib_mib = peak_kib([report, gib]) / 1024
+export_mib = peak_kib(export + [gib]) / 1024
 duck_mib = peak_kib(query + [million, "all"]) / 1024
 load_after = os.getloadavg()[0]
 
@@ -230,16 +283,20 @@ print(f"machine: {os.cpu_count()} cores, {os.uname().sysname} {os.uname().releas
 print(f"timing: {pairs} paired runs (mawk 3), medians\n")
 print(f"    {'figure':<56} {'measured':<12} {'goal':<12}")
 failed = False
-for number, what, ratio, goal, detail in figures:
-    ok = ratio >= goal
+figures += [("5", "peak memory, a million callers (MiB)", million_mib, "<", 512, None),
+            ("6", "peak memory, 1 GiB (MiB)", gib_mib, "<", 64, None),
+            ("9", "peak memory, the export of 1 GiB (MiB)", export_mib, "<", 64, None),
+            ("10", "DuckDB's load of the export, all cores (s)", loads[1], "", None,
+             f"export {e:.3f} s + load {loads[1]:.3f} s = {e + loads[1]:.3f} s; "
+             f"DuckDB's query over the raw file {raw[1]:.3f} s, veskar-report's full report {v:.3f} s")]
+compare = {">=": lambda a, b: a >= b, "<=": lambda a, b: a <= b, "<": lambda a, b: a < b}
+for number, what, value, op, goal, detail in sorted(figures, key=lambda f: int(f[0])):
+    ok = goal is None or compare[op](value, goal)
     failed |= not ok
-    print(f"{number:<3} {what:<56} {ratio:<12.2f} {'>= ' + str(goal):<12} {'PASS' if ok else 'FAIL'}")
-    print(f"    {detail}")
-for number, what, mib, goal in (("5", "peak memory, a million callers (MiB)", million_mib, 512),
-                                ("6", "peak memory, 1 GiB (MiB)", gib_mib, 64)):
-    ok = mib < goal
-    failed |= not ok
-    print(f"{number:<3} {what:<56} {mib:<12.1f} {'< ' + str(goal):<12} {'PASS' if ok else 'FAIL'}")
+    verdict = "" if goal is None else "PASS" if ok else "FAIL"
+    print(f"{number:<3} {what:<56} {value:<12.2f} {op + ' ' + str(goal) if goal else '':<12} {verdict}")
+    if detail:
+        print(f"    {detail}")
 print(f"    DuckDB's peak memory on the million callers: {duck_mib:.0f} MiB")
 sys.exit(1 if failed else 0)
 EOF

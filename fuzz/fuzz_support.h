@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,6 +43,24 @@ inline const std::string& drive_root() {
 
 inline std::string bytes_of(const unsigned char* data, std::size_t size) {
   return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+// A descriptor to read bytes from: a pipe that holds them (they must fit
+// in it) or a file in memory read from its start.
+inline int input_of(const std::string& bytes, bool piped) {
+  int fd = -1;
+  if (piped) {
+    int ends[2];
+    FUZZ_CHECK(::pipe(ends) == 0);
+    FUZZ_CHECK(::write(ends[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
+    ::close(ends[1]);
+    fd = ends[0];
+  } else {
+    fd = ::memfd_create("input", 0);
+    FUZZ_CHECK(fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
+    ::lseek(fd, 0, SEEK_SET);  // a regular file is read from where it stands
+  }
+  return fd;
 }
 
 }  // namespace veskar::fuzzing

@@ -34,18 +34,7 @@ struct Reading {
 };
 
 Reading read(const std::string& bytes, std::size_t block_size, int workers, bool piped) {
-  int fd = -1;
-  if (piped) {
-    int ends[2];
-    FUZZ_CHECK(::pipe(ends) == 0);
-    FUZZ_CHECK(::write(ends[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
-    ::close(ends[1]);
-    fd = ends[0];
-  } else {
-    fd = ::memfd_create("input", 0);
-    FUZZ_CHECK(fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
-    ::lseek(fd, 0, SEEK_SET);  // a regular file is read from where it stands
-  }
+  int fd = veskar::fuzzing::input_of(bytes, piped);
   Input input{"input", fd};
   Tally tally;
   tally.partitions = std::vector<Partition>(static_cast<std::size_t>(workers));

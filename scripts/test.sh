@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 top=$(pwd)
 
 packages="cmake g++ make libgtest-dev faketime groff-base man-db dpkg-dev file strace tzdata clang libclang-rt-dev
-lintian tmux python3 chromium zlib1g-dev"
+lintian tmux python3 chromium zlib1g-dev nodejs"
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -le 8 ] || jobs=8
 logs=$top/build-logs
@@ -46,11 +46,14 @@ timed() {
   return "$status"
 }
 
-# The packages that dpkg does not list as installed.
+# The packages that dpkg does not list as installed; npm only when there is
+# no npm command, since a nodejs package from elsewhere brings its own (and
+# conflicts with Debian's npm).
 missing_packages() {
   for package in $packages; do
     dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q "install ok installed" || printf ' %s' "$package"
   done
+  command -v npm >/dev/null 2>&1 || printf ' npm'
 }
 
 install_packages() {

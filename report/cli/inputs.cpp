@@ -41,13 +41,6 @@ std::string default_data_file() {
   return os.host_path(qualified);
 }
 
-// The processors the program may run on.
-int processors() {
-  cpu_set_t set;
-  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return std::max(1, CPU_COUNT(&set));
-}
-
 // The number of each input's node in tally.node_names, the same for inputs
 // of one node.
 std::vector<std::uint32_t> node_numbers(const std::vector<std::string>& files, Tally& tally) {
@@ -78,16 +71,6 @@ Selection selection_for(const Options& options, std::size_t nodes) {
   return selection;
 }
 
-// What was skipped in all, said once the inputs are read.
-void tell_skipped(const Options& options, const ReadCounts& counts, const Reporting& reporting) {
-  std::int64_t skipped = counts.skipped;
-  if (skipped > 0 && !options.quiet) {
-    complain(std::to_string(skipped) + (skipped == 1 ? " line was" : " lines were") + " not a usage record and " +
-             (skipped == 1 ? "was" : "were") + " skipped" +
-             (skipped > reporting.limit ? " (the first " + std::to_string(reporting.limit) + " named above)" : ""));
-  }
-}
-
 // The bulletin or the report file must not overwrite what the report
 // reads or veskar's own files: refused before anything is read.
 bool output_allowed(const Options& options, const std::vector<Input>& inputs) {
@@ -103,6 +86,30 @@ bool output_allowed(const Options& options, const std::vector<Input>& inputs) {
 }
 
 }  // namespace
+
+int workers_for(const Options& options) {
+  if (options.jobs > 0) return options.jobs;
+  cpu_set_t set;  // one for each processor the program may run on
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
+}
+
+Reporting reporting_for(const Options& options) {
+  Reporting reporting;
+  reporting.messages = options.quiet ? nullptr : stderr;
+  reporting.progress = ::isatty(2) != 0;
+  return reporting;
+}
+
+// What was skipped in all, said once the inputs are read.
+void tell_skipped(const Options& options, const ReadCounts& counts, const Reporting& reporting) {
+  std::int64_t skipped = counts.skipped;
+  if (skipped > 0 && !options.quiet) {
+    complain(std::to_string(skipped) + (skipped == 1 ? " line was" : " lines were") + " not a usage record and " +
+             (skipped == 1 ? "was" : "were") + " skipped" +
+             (skipped > reporting.limit ? " (the first " + std::to_string(reporting.limit) + " named above)" : ""));
+  }
+}
 
 bool open_inputs(const Options& options, std::vector<std::string>& files, std::vector<Input>& inputs) {
   if (files.empty()) {
@@ -145,7 +152,7 @@ bool read_names(const Options& options, Report& report) {
 }
 
 bool read_inputs(const Options& options, const std::vector<Input>& inputs, Report& report) {
-  int jobs = options.jobs > 0 ? options.jobs : processors();
+  int jobs = workers_for(options);
   Tally tally;
   std::vector<std::uint32_t> nodes = node_numbers(options.files, tally);
   report.selection = selection_for(options, tally.node_names.size());
@@ -153,9 +160,7 @@ bool read_inputs(const Options& options, const std::vector<Input>& inputs, Repor
   tally.selection = report.selection;
   tally.selection.callers |= tally.selection.nodes;  // the callers of each node are told apart by their numbers
   tally.partitions = std::vector<Partition>(static_cast<std::size_t>(jobs));
-  Reporting reporting;
-  reporting.messages = options.quiet ? nullptr : stderr;
-  reporting.progress = ::isatty(2) != 0;
+  Reporting reporting = reporting_for(options);
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const Input& input = inputs[i];
     set_node(tally, nodes[i]);

@@ -22,6 +22,15 @@ bool open_inputs(const Options& options, std::vector<std::string>& files, std::v
 // The door names of --door-names, or of doors.txt beside the first input.
 bool read_names(const Options& options, Report& report);
 
+// The workers to read with: --jobs, else one for each processor that the
+// program may run on.
+int workers_for(const Options& options);
+// Where the reading tells what it skipped: standard error unless --quiet,
+// with a progress line when standard error is a terminal.
+Reporting reporting_for(const Options& options);
+// What was skipped in all, said once the inputs are read.
+void tell_skipped(const Options& options, const ReadCounts& counts, const Reporting& reporting);
+
 // Reads every input into report: the reports selected for the form, their
 // totals summed up, and what was skipped.
 bool read_inputs(const Options& options, const std::vector<Input>& inputs, Report& report);

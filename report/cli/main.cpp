@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/command.h"
+#include "report/cli/export.h"
 #include "report/cli/inputs.h"
 #include "report/cli/options.h"
 #include "report/cli/output.h"
@@ -24,8 +25,9 @@ int run(int argc, char** argv) {
   try {
     std::vector<Input> inputs;
     Report report;
-    if (!open_inputs(options, options.files, inputs) || !read_names(options, report) ||
-        !read_inputs(options, inputs, report) || !write_report(options, report))
+    if (!open_inputs(options, options.files, inputs) || !read_names(options, report)) return kTrouble;
+    if (options.selection.visits ? !export_visits(options, inputs, report.door_names, report.counts)
+                                 : !read_inputs(options, inputs, report) || !write_report(options, report))
       return kTrouble;
     return report.counts.skipped > 0 || report.counts.unread > 0 ? kSomeSkipped : kAllRead;
   } catch (const std::bad_alloc&) {

@@ -13,7 +13,8 @@ namespace {
 
 constexpr Named<bool Selection::*> kReports[] = {{"doors", &Selection::doors}, {"callers", &Selection::callers},
                                                  {"nodes", &Selection::nodes}, {"days", &Selection::days},
-                                                 {"hours", &Selection::hours}, {"busy", &Selection::busy}};
+                                                 {"hours", &Selection::hours}, {"busy", &Selection::busy},
+                                                 {"visits", &Selection::visits}};
 
 }  // namespace
 

@@ -24,7 +24,9 @@ const char kUsage[] =
     "\n"
     "  -r, --report=LIST    the reports to show, comma-separated: doors, callers,\n"
     "                       days, hours (the default: those four), nodes (per\n"
-    "                       input directory), busy (starts by weekday and hour)\n"
+    "                       input directory), busy (starts by weekday and hour);\n"
+    "                       or visits alone: every visit as a row, for\n"
+    "                       --format csv or json (DuckDB, ClickHouse, ...)\n"
     "  -f, --format=FORM    text (default), csv, json, or html: one web page with\n"
     "                       charts, self-contained\n"
     "  -o, --output=FILE    write the reports to FILE instead of standard output;\n"
@@ -219,6 +221,17 @@ void set_option(Options& options, int option, const std::string& typed) {
   }
 }
 
+// The visits report is rows for other programs, alone and in CSV or JSON.
+void check_visits(const Options& options) {
+  const Selection& s = options.selection;
+  if (!s.visits) return;
+  if (s.doors || s.callers || s.nodes || s.days || s.hours || s.busy)
+    usage_error("the visits report goes alone: give --report visits without other reports");
+  if (options.form == Form::text || options.form == Form::html)
+    usage_error(std::string("the visits report has no ") + (options.form == Form::text ? "text form" : "web page") +
+                ": give --format csv or --format json");
+}
+
 // An option that the chosen form would ignore is a mistake to point out.
 void check_effects(const Options& options) {
   auto unused = [](const std::string& typed, const std::string& why) {
@@ -234,6 +247,7 @@ void check_effects(const Options& options) {
     return;
   }
   unused(options.style_given, "without --bulletin");
+  check_visits(options);
   if (options.form != Form::html) unused(options.title_given, "without --bulletin or --format html");
   if (options.form != Form::text) unused(options.bars_given, "with --format csv, json or html");
   if (!options.selection.callers) unused(options.top_given, "without the callers report");

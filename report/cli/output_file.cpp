@@ -10,25 +10,11 @@
 #include <cstring>
 
 #include "base/ascii.h"
+#include "report/engine/write_all.h"
 
 namespace veskar::report {
 
 namespace {
-
-bool write_all(int fd, std::string_view bytes) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return false;
-    if (put == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    written += static_cast<std::size_t>(put);
-  }
-  return true;
-}
 
 std::string last_name(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -56,49 +42,66 @@ constexpr int kStopSignals[] = {SIGHUP, SIGINT, SIGTERM};
 
 std::string system_error(const std::string& what) { return what + std::strerror(errno); }
 
-// The bytes to a temporary file beside path, renamed over it. old is the
-// status of the regular file at path, nullptr when there is none (nothing
-// at all, or a symbolic link, which the new file replaces like a new file).
-std::string replace_file(const std::string& path, std::string_view bytes, const struct stat* old) {
+std::string finish_replace(OutputFile& file, bool keep);
+
+// Opens a temporary file beside path for file, to be renamed over path by
+// finish_replace. old is the status of the regular file at path, nullptr
+// when there is none (nothing at all, or a symbolic link, which the new
+// file replaces like a new file). Until then, SIGHUP, SIGINT and SIGTERM
+// remove the temporary file before they stop the program.
+std::string begin_replace(const std::string& path, const struct stat* old, OutputFile& file) {
   std::string directory = directory_of(path);
   std::string temp = directory + "/." + last_name(path) + ".XXXXXX";
   if (temp.size() >= sizeof pending_temp) return "the name is too long";
-
-  struct sigaction stop = {}, saved[3];
+  file.path = path;
+  file.mode = 0644;
+  if (old != nullptr) {
+    file.mode = old->st_mode & 0777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    file.mode &= ~mask;
+  }
+  struct sigaction stop = {};
   stop.sa_handler = remove_temp_and_stop;
   sigemptyset(&stop.sa_mask);
-  for (std::size_t i = 0; i < 3; ++i) ::sigaction(kStopSignals[i], &stop, &saved[i]);
+  for (std::size_t i = 0; i < 3; ++i) ::sigaction(kStopSignals[i], &stop, &file.saved[i]);
   std::memcpy(pending_temp, temp.c_str(), temp.size() + 1);
-  int fd = ::mkostemp(pending_temp, O_CLOEXEC);
-  std::string trouble;
-  if (fd < 0) {
-    pending_temp[0] = '\0';
-    trouble = system_error("cannot make a temporary file in " + directory + ": ");
-  } else {
-    mode_t mode = 0644;
-    if (old != nullptr) {
-      mode = old->st_mode & 0777;
-    } else {
-      mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode &= ~mask;
-    }
-    // The old owner too, where the system lets this user give it (root
-    // does), so that a bulletin rewritten by root's cron job stays the
-    // sysop's.
-    if (old != nullptr && ::fchown(fd, old->st_uid, old->st_gid) != 0 && errno != EPERM) trouble = system_error("");
-    if (trouble.empty() && (!write_all(fd, bytes) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0))
-      trouble = system_error("");
-    if (::close(fd) != 0 && trouble.empty()) trouble = system_error("");
-    if (trouble.empty() && ::rename(pending_temp, path.c_str()) != 0) trouble = system_error("");
-    if (!trouble.empty()) ::unlink(pending_temp);
-    pending_temp[0] = '\0';
+  file.fd = ::mkostemp(pending_temp, O_CLOEXEC);
+  file.replacing = true;
+  if (file.fd < 0) {
+    std::string trouble = system_error("cannot make a temporary file in " + directory + ": ");
+    finish_replace(file, false);
+    return trouble;
   }
-  for (std::size_t i = 0; i < 3; ++i) ::sigaction(kStopSignals[i], &saved[i], nullptr);
-  if (!trouble.empty()) return trouble;
+  // The old owner too, where the system lets this user give it (root
+  // does), so that a bulletin rewritten by root's cron job stays the
+  // sysop's.
+  if (old != nullptr && ::fchown(file.fd, old->st_uid, old->st_gid) != 0 && errno != EPERM) {
+    std::string trouble = system_error("");
+    finish_replace(file, false);
+    return trouble;
+  }
+  return std::string();
+}
 
+// The temporary file given its mode, synced and renamed over the file when
+// keep, else removed.
+std::string finish_replace(OutputFile& file, bool keep) {
+  std::string trouble;
+  if (file.fd >= 0) {
+    if (keep && (::fchmod(file.fd, file.mode) != 0 || ::fsync(file.fd) != 0)) trouble = system_error("");
+    if (::close(file.fd) != 0 && trouble.empty()) trouble = system_error("");
+    if (keep && trouble.empty() && ::rename(pending_temp, file.path.c_str()) != 0) trouble = system_error("");
+    if (!keep || !trouble.empty()) ::unlink(pending_temp);
+  }
+  pending_temp[0] = '\0';
+  file.fd = -1;
+  file.replacing = false;
+  for (std::size_t i = 0; i < 3; ++i) ::sigaction(kStopSignals[i], &file.saved[i], nullptr);
+  if (!keep || !trouble.empty()) return trouble;
   // The rename itself reaches the disk with the directory.
-  int directory_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int directory_fd = ::open(directory_of(file.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory_fd >= 0) {
     ::fsync(directory_fd);
     ::close(directory_fd);
@@ -124,16 +127,20 @@ std::string output_refusal(const std::string& path, const std::vector<int>& inpu
   return std::string();
 }
 
-std::string write_output(const std::string& path, std::string_view bytes) {
-  if (path == "-") return write_all(1, bytes) ? std::string() : system_error("");
+std::string open_output(const std::string& path, OutputFile& file) {
+  file = OutputFile{};
+  if (path == "-") {
+    file.fd = 1;
+    return std::string();
+  }
   struct stat at;
   if (::lstat(path.c_str(), &at) != 0) {
     if (errno != ENOENT) return system_error("");
-    return replace_file(path, bytes, nullptr);
+    return begin_replace(path, nullptr, file);
   }
   if (S_ISDIR(at.st_mode)) return "it is a directory";
-  if (S_ISLNK(at.st_mode)) return replace_file(path, bytes, nullptr);
-  if (S_ISREG(at.st_mode)) return replace_file(path, bytes, &at);
+  if (S_ISLNK(at.st_mode)) return begin_replace(path, nullptr, file);
+  if (S_ISREG(at.st_mode)) return begin_replace(path, &at, file);
 
   // A FIFO or a device: written as it is.
   int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -141,12 +148,31 @@ std::string write_output(const std::string& path, std::string_view bytes) {
   struct stat opened;
   if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {  // replaced by a file meanwhile
     ::close(fd);
-    return replace_file(path, bytes, &opened);
+    return begin_replace(path, &opened, file);
   }
-  bool written = write_all(fd, bytes);
-  std::string trouble = written ? std::string() : system_error("");
-  if (::close(fd) != 0 && trouble.empty()) trouble = system_error("");
-  return trouble;
+  file.fd = fd;
+  file.owned = true;
+  return std::string();
+}
+
+std::string close_output(OutputFile& file, bool keep) {
+  if (file.replacing) return finish_replace(file, keep);
+  std::string trouble;
+  if (file.owned && ::close(file.fd) != 0) trouble = system_error("");
+  file = OutputFile{};
+  return keep ? trouble : std::string();
+}
+
+std::string write_output(const std::string& path, std::string_view bytes) {
+  OutputFile file;
+  std::string trouble = open_output(path, file);
+  if (!trouble.empty()) return trouble;
+  if (!write_all(file.fd, bytes)) {
+    trouble = system_error("");
+    close_output(file, false);
+    return trouble;
+  }
+  return close_output(file, true);
 }
 
 }  // namespace veskar::report

@@ -4,6 +4,9 @@
 // of the report's inputs nor named like one of veskar's own files.
 #pragma once
 
+#include <signal.h>
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,5 +31,21 @@ std::string output_refusal(const std::string& path, const std::vector<int>& inpu
 //    the write fails or the program is stopped by SIGHUP, SIGINT or SIGTERM
 //    meanwhile.
 std::string write_output(const std::string& path, std::string_view bytes);
+
+// FILE written piece by piece (the visits export), then replaced whole as
+// write_output does: open_output gives the descriptor to write to, and
+// close_output, once every piece is written, renames the temporary file
+// over FILE (keep) or removes it (not keep: FILE stays as it was).
+struct OutputFile {
+  int fd = -1;
+  bool owned = false;      // fd is a FIFO's or a device's, to be closed
+  bool replacing = false;  // fd is a temporary file's, to be renamed over path
+  std::string path;
+  mode_t mode = 0644;
+  struct sigaction saved[3] = {};  // the stop signals' handlers meanwhile
+};
+
+std::string open_output(const std::string& path, OutputFile& file);
+std::string close_output(OutputFile& file, bool keep);
 
 }  // namespace veskar::report

@@ -169,17 +169,35 @@ void work(Run& run, std::size_t w) {
   run.wake.notify_all();
 }
 
+// Workers for run, each with its block and batches, as many as wanted and
+// blocks there are.
+void make_workers(Run& run, int wanted) {
+  auto count = static_cast<std::size_t>(std::min<std::int64_t>(std::max(wanted, 1), run.schedule.blocks));
+  run.workers = std::vector<Worker>(count);
+  for (Worker& worker : run.workers) {
+    worker.block.data.reset(new char[run.source.block_bytes]);
+    worker.batches.resize(run.tally.partitions.size());
+  }
+  run.schedule.queues = std::vector<Queue>(run.tally.partitions.size());
+  run.schedule.states.resize(static_cast<std::size_t>(kReadAhead) * count);
+}
+
+void work_of(void* run, std::size_t w) { work(*static_cast<Run*>(run), w); }
+
 // What a thread of the workers is started with.
 struct ThreadStart {
-  Run* run;
+  void (*work)(void*, std::size_t);
+  void* context;
   std::size_t worker;
 };
 
 void* thread_main(void* start) {
   auto* s = static_cast<ThreadStart*>(start);
-  work(*s->run, s->worker);
+  s->work(s->context, s->worker);
   return nullptr;
 }
+
+}  // namespace
 
 // The input's size, when it is a regular file, and its blocks.
 Source source_of(const ReadJob& job, std::int64_t& blocks) {
@@ -198,22 +216,8 @@ Source source_of(const ReadJob& job, std::int64_t& blocks) {
   return source;
 }
 
-// Workers for run, each with its block and batches, as many as wanted and
-// blocks there are.
-void make_workers(Run& run, int wanted) {
-  auto count = static_cast<std::size_t>(std::min<std::int64_t>(std::max(wanted, 1), run.schedule.blocks));
-  run.workers = std::vector<Worker>(count);
-  for (Worker& worker : run.workers) {
-    worker.block.data.reset(new char[run.source.block_bytes]);
-    worker.batches.resize(run.tally.partitions.size());
-  }
-  run.schedule.queues = std::vector<Queue>(run.tally.partitions.size());
-  run.schedule.states.resize(static_cast<std::size_t>(kReadAhead) * count);
-}
-
-// The workers at work, this thread one of them, until the reading is done.
-void run_workers(Run& run) {
-  std::size_t count = run.workers.size();
+void run_threads(std::size_t count, void (*work)(void*, std::size_t), void* context, std::mutex& lock,
+                 std::size_t& working) {
   // Each worker's memory comes from a malloc arena of its own, which by
   // default grows by the few pages asked for; each growth holds the address
   // space against the page faults of every other worker, and hundreds of
@@ -224,36 +228,42 @@ void run_workers(Run& run) {
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, kWorkerStack);
   std::vector<ThreadStart> starts;
-  for (std::size_t w = 0; w < count; ++w) starts.push_back(ThreadStart{&run, w});
+  for (std::size_t w = 0; w < count; ++w) starts.push_back(ThreadStart{work, context, w});
   std::vector<pthread_t> threads;
   {
-    std::lock_guard<std::mutex> lock(run.lock);  // the workers begin once they are all there
+    std::lock_guard<std::mutex> guard(lock);  // the workers begin once they are all there
     for (std::size_t w = 1; w < count; ++w) {
       pthread_t thread;
       if (pthread_create(&thread, &attributes, thread_main, &starts[w]) != 0) break;  // fewer workers, then
       threads.push_back(thread);
     }
-    run.schedule.working = threads.size() + 1;
+    working = threads.size() + 1;
   }
   pthread_attr_destroy(&attributes);
-  work(run, 0);
+  work(context, 0);
   for (pthread_t thread : threads) pthread_join(thread, nullptr);
 }
 
-}  // namespace
+void begin_run(Run& run, std::int64_t blocks) {
+  run.schedule.blocks = blocks;
+  run.notes.next_progress = run.source.size > 0 ? kProgressStep : kProgressThreshold;
+}
+
+std::string end_run(const Run& run) {
+  if (run.notes.progress_shown) std::fputs("\r\033[K", stderr);
+  if (run.schedule.out_of_memory) throw std::bad_alloc();
+  return run.schedule.error != 0 ? std::strerror(run.schedule.error) : std::string();
+}
 
 std::string read_input(const ReadJob& job) {
   std::int64_t blocks = kNone;
   Run run(job, source_of(job, blocks));
-  run.schedule.blocks = blocks;
-  run.notes.next_progress = run.source.size > 0 ? kProgressStep : kProgressThreshold;
+  begin_run(run, blocks);
   make_workers(run, job.workers);
-  run_workers(run);
-  if (run.notes.progress_shown) std::fputs("\r\033[K", stderr);
-  if (run.schedule.out_of_memory) throw std::bad_alloc();
-  if (run.schedule.error != 0) return std::strerror(run.schedule.error);
-  report_notes(run, job.counts);
-  return std::string();
+  run_threads(run.workers.size(), work_of, &run, run.lock, run.schedule.working);
+  std::string trouble = end_run(run);
+  if (trouble.empty()) report_notes(run, job.counts);
+  return trouble;
 }
 
 }  // namespace veskar::report

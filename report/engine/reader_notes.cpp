@@ -52,6 +52,7 @@ void take_notes(Run& run) {
        notes.taken += 1) {
     const BlockNote& note = *at->note;
     name_skips(run, note);
+    at->first_line = notes.counts.lines;
     notes.counts.lines += note.lines;
     notes.counts.records += note.records;
     notes.counts.skipped += note.skipped;

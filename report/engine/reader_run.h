@@ -27,6 +27,7 @@ constexpr std::int64_t kProgressStep = std::int64_t{32} << 20;
 struct BlockState {
   int mark = -1;
   std::optional<BlockNote> note;
+  std::int64_t first_line = -1;  // line feeds before the block, once its note is taken
 };
 
 // A partition's batches to count, each with the worker that filled it
@@ -115,6 +116,26 @@ struct Run {
 inline BlockState& state_of(Run& run, std::int64_t block) {
   return run.schedule.states[static_cast<std::size_t>(block) % run.schedule.states.size()];
 }
+
+// The input's size, when it is a regular file, and its blocks (left as
+// they are for an input read in sequence).
+Source source_of(const ReadJob& job, std::int64_t& blocks);
+
+// The reading of run about to begin, of blocks blocks (kNone while they
+// are not known).
+void begin_run(Run& run, std::int64_t blocks);
+// Once the workers are done: the progress line cleared, and what went wrong
+// when the system could not read the input (empty when nothing did);
+// throws std::bad_alloc when memory ran out.
+std::string end_run(const Run& run);
+
+// Runs work(context, w) for each of count workers at once, this thread
+// worker 0, and returns once every one has returned. The others are started
+// while lock is held, so that they begin once they are all there, and
+// working is set meanwhile to how many there are (fewer when the system
+// makes no more threads).
+void run_threads(std::size_t count, void (*work)(void*, std::size_t), void* context, std::mutex& lock,
+                 std::size_t& working);
 
 // Block index into block: the byte before it, its own bytes and the next
 // ones up to a line feed, kOverhang of them at most. An input in sequence

@@ -151,7 +151,7 @@ ParsedRecord parse_record(char* bytes, std::size_t size) {
   if (!label_field(bytes, size, at, quoted, label)) return fault(RecordFault::label);
   // hh:mm texts order as the times they are, byte by byte.
   bool overnight = std::memcmp(finish, start, sizeof kTime - 1) < 0;
-  return ParsedRecord{RecordFault::none, Record{*day, hour, overnight, minutes, door, label}};
+  return ParsedRecord{RecordFault::none, Record{*day, hour, overnight, minutes, door, label, start, finish}};
 }
 
 }  // namespace veskar::report

@@ -21,6 +21,8 @@ struct Record {
   std::int16_t minutes = 0;
   std::int16_t door = 0;
   std::string_view label;
+  const char* start = nullptr;   // the start time's hh:mm, in the bytes read
+  const char* finish = nullptr;  // the finish time's
 };
 
 // Why bytes are not a usage record; fault_text says it in words.

@@ -15,7 +15,8 @@ struct Scan {
   char* data;
   std::size_t own_end;  // one past the last own byte in data
   const Filter& filter;
-  std::vector<Batch>& batches;
+  std::vector<Batch>* batches;  // where the visits go, or else
+  std::vector<VisitRow>* rows;  // where the records go
   BlockNote& note;
 };
 
@@ -37,10 +38,13 @@ const char* read_record(Scan& scan, std::size_t at, std::size_t end) {
   if (!parsed.ok()) return fault_text(parsed.fault);
   scan.note.records += 1;
   const Record& record = parsed.record;
-  if (passes(scan.filter, record)) {
-    std::uint32_t hash = label_hash(record.label);
-    add_visit(scan.batches[partition_of(hash, scan.batches.size())], record, hash);
+  if (!passes(scan.filter, record)) return nullptr;
+  if (scan.rows != nullptr) {
+    scan.rows->push_back(VisitRow{record, scan.note.lines});
+    return nullptr;
   }
+  std::uint32_t hash = label_hash(record.label);
+  add_visit((*scan.batches)[partition_of(hash, scan.batches->size())], record, hash);
   return nullptr;
 }
 
@@ -95,19 +99,32 @@ std::size_t read_piece(Scan& scan, std::size_t at) {
   return end;
 }
 
-}  // namespace
-
-void scan_block(Block& block, const Filter& filter, std::vector<Batch>& batches, BlockNote& note) {
+// Reads every piece that begins among the block's own bytes.
+void scan_pieces(Scan& scan) {
+  Block& block = scan.block;
+  BlockNote& note = scan.note;
   note = BlockNote{};
-  for (Batch& batch : batches) {
-    batch.visits.clear();
-    batch.labels.clear();
-  }
-  Scan scan{block, block.data.get(), 1 + block.owned, filter, batches, note};
   std::size_t at = next_piece(scan, 1);
   while (at < scan.own_end) at = read_piece(scan, at);
   if (at >= block.held) note.end_mark = block.end_mark;  // its last piece ran to it
   if (block.owned > 0) note.last_is_line_feed = scan.data[block.owned] == '\n' ? 1 : 0;
+}
+
+}  // namespace
+
+void scan_block(Block& block, const Filter& filter, std::vector<Batch>& batches, BlockNote& note) {
+  for (Batch& batch : batches) {
+    batch.visits.clear();
+    batch.labels.clear();
+  }
+  Scan scan{block, block.data.get(), 1 + block.owned, filter, &batches, nullptr, note};
+  scan_pieces(scan);
+}
+
+void scan_block_rows(Block& block, const Filter& filter, std::vector<VisitRow>& rows, BlockNote& note) {
+  rows.clear();
+  Scan scan{block, block.data.get(), 1 + block.owned, filter, nullptr, &rows, note};
+  scan_pieces(scan);
 }
 
 }  // namespace veskar::report

@@ -25,6 +25,7 @@
 
 #include "report/engine/batch.h"
 #include "report/engine/filter.h"
+#include "report/engine/records.h"
 
 namespace veskar::report {
 
@@ -61,5 +62,16 @@ struct BlockNote {
 // batch of its partition. (A label that a spreadsheet quoted is undoubled
 // in block's bytes.)
 void scan_block(Block& block, const Filter& filter, std::vector<Batch>& batches, BlockNote& note);
+
+// A record of a block, kept whole for the visits export (visit_rows.h):
+// its label and times point into the block's bytes.
+struct VisitRow {
+  Record record;
+  std::int64_t line;  // line feeds before it among the block's own bytes
+};
+
+// Reads block as scan_block does, but each record that passes filter goes
+// to rows, in the order of the block's bytes.
+void scan_block_rows(Block& block, const Filter& filter, std::vector<VisitRow>& rows, BlockNote& note);
 
 }  // namespace veskar::report

@@ -31,6 +31,7 @@ struct Selection {
   bool nodes = false;    // per node; needs callers counted too, for the callers of each node
   bool busy = false;     // starts by weekday and hour
   bool lengths = false;  // the median and the longest visit of each door and caller (with their reports)
+  bool visits = false;   // every visit as a row (visit_rows.h), no totals: the only report then
   Period period = Period::day;  // of the time report (the days are counted either way)
 };
 

@@ -1,6 +1,7 @@
 // The CSV form.
 #include "report/forms/csv.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "report/engine/dates.h"
@@ -15,16 +16,9 @@ namespace veskar::report {
 namespace {
 
 std::string csv_field(std::string_view text) {
-  bool quote = !text.empty() && (text.front() == ' ' || text.back() == ' ');
-  for (char c : text)
-    if (c == ',' || c == '"' || c == '\r' || c == '\n') quote = true;
-  if (!quote) return std::string(text);
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
+  std::string out;
+  append_csv_field(out, text);
+  return out;
 }
 
 // The cells of a row beyond key and the totals: those of every CSV, and
@@ -67,6 +61,29 @@ void csv_time_rows(std::string& out, const Report& report) {
 }
 
 }  // namespace
+
+char* put_csv_field(char* at, std::string_view text) {
+  bool quote = !text.empty() && (text.front() == ' ' || text.back() == ' ');
+  for (char c : text)
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') quote = true;
+  if (!quote) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+  }
+  *at++ = '"';
+  for (char c : text) {
+    if (c == '"') *at++ = '"';
+    *at++ = c;
+  }
+  *at++ = '"';
+  return at;
+}
+
+void append_csv_field(std::string& out, std::string_view text) {
+  std::size_t size = out.size();
+  out.resize(size + csv_room(text.size()));
+  out.resize(static_cast<std::size_t>(put_csv_field(out.data() + size, text) - out.data()));
+}
 
 std::string render_csv(const Report& report) {
   const Summary& summary = report.summary;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -17,25 +18,39 @@
 
 namespace veskar::report {
 
-namespace {
-
-// A JSON string of a UTF-8 text.
-std::string json_text(std::string_view text) {
-  std::string out = "\"";
+char* put_json_text(char* at, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  *at++ = '"';
   for (char c : text) {
     unsigned char u = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
+      *at++ = '\\';
+      *at++ = c;
     } else if (u < 32 || u == 127) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", u);
-      out += escape;
+      std::memcpy(at, "\\u00", 4);
+      at[4] = kHex[u >> 4];
+      at[5] = kHex[u & 15];
+      at += 6;
     } else {
-      out += c;
+      *at++ = c;
     }
   }
-  return out + "\"";
+  *at++ = '"';
+  return at;
+}
+
+void append_json_text(std::string& out, std::string_view text) {
+  std::size_t size = out.size();
+  out.resize(size + json_room(text.size()));
+  out.resize(static_cast<std::size_t>(put_json_text(out.data() + size, text) - out.data()));
+}
+
+namespace {
+
+std::string json_text(std::string_view text) {
+  std::string out;
+  append_json_text(out, text);
+  return out;
 }
 
 std::string json_date(const std::optional<int>& day) { return day ? json_text(iso_date_text(*day)) : "null"; }

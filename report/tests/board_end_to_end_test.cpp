@@ -192,7 +192,7 @@ TEST_F(Board, NewOptionsAndTheirMistakes) {
       {{"--period=year", node1()}, 2, "unknown period 'year' (day, week or month)"},
       {{"--lengths", "-b-", node1()}, 2, "option '--lengths' has no effect with --bulletin"},
       {{"--per", "month", "-b-", node1()}, 2, "option '--period' has no effect with --bulletin"},
-      {{"-r", "busy,nodes,frob", node1()}, 2, "unknown report 'frob' (doors, callers, nodes, days, hours or busy)"},
+      {{"-r", "busy,nodes,frob", node1()}, 2, "unknown report 'frob' (doors, callers, nodes, days, hours, busy or visits)"},
       {{"--door-names=", node1()}, 2, "--door-names needs a file name"},
       {{"--door-names", file("nosuch"), node1()}, 2, "cannot read the door names " + file("nosuch") + ": No such file"},
       {{file("bad/veskar.dat")}, 2, "cannot read the door names " + file("bad/doors.txt") + ": line 2: door 3 is named twice"},

@@ -41,6 +41,7 @@ struct RunSetup {
   std::string out_path;            // standard output to this file, when given
   const std::string* piped = nullptr;  // standard input from a pipe that these bytes are written into
   std::size_t address_space = 0;   // a limit of address space (bytes), when given
+  std::string directory;           // the working directory, when given
 };
 
 // Runs veskar-report with args as setup says; out is empty when standard
@@ -52,6 +53,7 @@ inline ReportRun run_report_with(const std::vector<std::string>& args, const Run
   if (setup.piped != nullptr && ::pipe(pipe_ends) != 0) return ReportRun{};
   pid_t child = ::fork();
   if (child == 0) {
+    if (!setup.directory.empty() && ::chdir(setup.directory.c_str()) != 0) ::_exit(127);
     if (setup.address_space > 0) {
       struct rlimit limit = {setup.address_space, setup.address_space};
       ::setrlimit(RLIMIT_AS, &limit);
