@@ -27,7 +27,10 @@ std::int64_t fill(const Source& source, char* data, std::size_t& held, std::size
   std::size_t own = source.block_size;
   std::int64_t got = 0;
   while (!ended && held < most && (held < 1 + own || !has_line_feed(data + 1 + own, held - 1 - own))) {
-    std::size_t want = file ? std::min(most, std::max(held, 1 + own + kFirstOverhang)) - held : most - held;
+    // A file's first read takes a few bytes past the block's own; when its
+    // last line runs on past them, the next read takes the rest.
+    std::size_t first = std::min(most, 1 + own + kFirstOverhang);
+    std::size_t want = (file && held < first ? first : most) - held;
     ssize_t n = file ? ::pread(source.input.fd, data + held, want, offset + static_cast<off_t>(held))
                      : ::read(source.input.fd, data + held, want);
     if (n < 0 && errno == EINTR) continue;

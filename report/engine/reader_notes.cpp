@@ -32,10 +32,12 @@ void show_progress(Run& run) {
 void name_skips(Run& run, const BlockNote& note) {
   Reporting& reporting = run.reporting;
   for (int i = 0; i < note.named && reporting.reported < reporting.limit; ++i) {
-    reporting.reported += 1;
     const Skip& skip = note.skips[static_cast<std::size_t>(i)];
-    run.notes.messages.push_back(run.source.input.name + ":" + std::to_string(run.notes.counts.lines + skip.line + 1) +
-                                 ": skipped, " + skip.reason);
+    std::int64_t line = run.notes.counts.lines + skip.line;
+    if (line == run.notes.last_named_line) continue;  // named by the block before, where the line began
+    run.notes.last_named_line = line;
+    reporting.reported += 1;
+    run.notes.messages.push_back(run.source.input.name + ":" + std::to_string(line + 1) + ": skipped, " + skip.reason);
   }
 }
 
@@ -52,9 +54,12 @@ void take_notes(Run& run) {
        notes.taken += 1) {
     const BlockNote& note = *at->note;
     name_skips(run, note);
+    // A line that began in the block before counts once.
+    bool counted = note.first_skip_line >= 0 && notes.counts.lines + note.first_skip_line == notes.last_skipped_line;
+    if (note.last_skip_line >= 0) notes.last_skipped_line = notes.counts.lines + note.last_skip_line;
     notes.counts.lines += note.lines;
     notes.counts.records += note.records;
-    notes.counts.skipped += note.skipped;
+    notes.counts.skipped += note.skipped - (counted ? 1 : 0);
     notes.log_lines += note.log_lines;
     if (note.last_is_line_feed >= 0) notes.last_is_line_feed = note.last_is_line_feed;
     if (note.end_mark >= 0) {

@@ -89,6 +89,8 @@ struct Notes {
   std::int64_t taken = 0;
   std::int64_t end_block = kNone;  // one past the block that found the end mark
   ReadCounts counts;
+  std::int64_t last_skipped_line = -1;  // of the input, from 0
+  std::int64_t last_named_line = -1;
   std::int64_t log_lines = 0;
   std::int64_t end_mark = -1;
   int last_is_line_feed = -1;

@@ -26,14 +26,15 @@ using testing::Reading;
 
 TEST(Damage, ATornRecordIsSkippedAndTheOneGluedOnReadAtEveryTearPoint) {
   // kTorn cut after each of its bytes, kLast glued on: kTorn counts only
-  // when nothing but its line end is lost.
+  // when nothing but its line end is lost; its carriage return alone ends a
+  // line.
   for (std::size_t tear = 1; tear < kTorn.size(); ++tear) {
     std::string bytes = kFirst + kTorn.substr(0, tear) + kLast;
     SCOPED_TRACE(visible(bytes));
     bool whole = tear >= kTorn.size() - 2;
     for (int workers : {1, 3}) {
       Reading outcome = read_bytes(bytes, {.workers = workers, .block_size = workers == 1 ? kBlockSize : 11});
-      EXPECT_EQ(outcome.counts.lines, 2);
+      EXPECT_EQ(outcome.counts.lines, tear == kTorn.size() - 1 ? 3 : 2);
       EXPECT_EQ(outcome.counts.records, whole ? 3 : 2);
       EXPECT_EQ(outcome.counts.skipped, whole ? 0 : 1);
       EXPECT_EQ(outcome.summary.all.minutes, whole ? 52 : 22);
@@ -41,10 +42,11 @@ TEST(Damage, ATornRecordIsSkippedAndTheOneGluedOnReadAtEveryTearPoint) {
                 whole ? "" : "veskar-report: data:2: skipped, a record cut short, with the next one glued on\n");
     }
   }
-  // Torn twice over, and torn with a spreadsheet's record glued on.
+  // Torn twice over: one line skipped, for its two pieces.
   Reading twice = read_bytes(kTorn.substr(0, 20) + kTorn.substr(0, 33) + kLast);
   EXPECT_EQ(twice.counts.records, 1);
-  EXPECT_EQ(twice.counts.skipped, 2);
+  EXPECT_EQ(twice.counts.skipped, 1);
+  EXPECT_EQ(twice.messages, "veskar-report: data:1: skipped, a record cut short, with the next one glued on\n");
 }
 
 TEST(Damage, RunsOfZeroBytesAreSkippedAndTheRecordsAroundThemRead) {
@@ -56,10 +58,10 @@ TEST(Damage, RunsOfZeroBytesAreSkippedAndTheRecordsAroundThemRead) {
   const std::vector<Case> cases = {
       {"between two records", kFirst + std::string(10, '\0') + kLast, 2, 2, 1, 22},
       {"as a line of their own", kFirst + std::string(10, '\0') + "\r\n" + kLast, 3, 2, 1, 22},
-      {"after a torn record", kFirst + kTorn.substr(0, 25) + std::string(3, '\0') + kLast, 2, 2, 2, 22},
+      {"after a torn record", kFirst + kTorn.substr(0, 25) + std::string(3, '\0') + kLast, 2, 2, 1, 22},
       {"more than 64 KiB of them", kFirst + std::string(100000, '\0') + kLast, 2, 2, 1, 22},
       {"over several blocks", kFirst + std::string(std::size_t{3} << 20, '\0') + kLast, 2, 2, 1, 22},
-      {"in a label", kFirst + kTorn.substr(0, 36) + std::string(4, '\0') + kTorn.substr(36) + kLast, 3, 2, 3, 22},
+      {"in a label", kFirst + kTorn.substr(0, 36) + std::string(4, '\0') + kTorn.substr(36) + kLast, 3, 2, 1, 22},
       {"nothing else", std::string(5000, '\0'), 1, 0, 1, 0},
   };
   for (const Case& c : cases) {
