@@ -75,14 +75,18 @@ void report_notes(Run& run, ReadCounts& counts) {
   const Source& source = run.source;
   const Notes& notes = run.notes;
   for (const std::string& message : notes.messages) tell(run.reporting, message);
-  if (notes.end_mark >= 0) {
-    std::int64_t read = source.size >= 0 ? source.size : run.schedule.streamed + rest_of_sequence(source.input.fd);
-    std::int64_t unread = read - notes.end_mark - 1;
-    counts.unread += unread;
-    if (unread > 0)
-      tell(run.reporting, source.input.name + ": an end mark (Ctrl-Z) at offset " + std::to_string(notes.end_mark) +
-                              " ends the data; the " + std::to_string(unread) +
+  if (notes.end_mark >= 0 && !only_padding(run, notes.end_mark)) {
+    // A file's bytes after the mark are known; a pipe is not read to its
+    // end, which may never come.
+    std::string mark = source.input.name + ": an end mark (Ctrl-Z) at offset " + std::to_string(notes.end_mark);
+    std::int64_t unread = (source.size >= 0 ? source.size : run.schedule.streamed) - notes.end_mark - 1;
+    counts.unread += std::max<std::int64_t>(unread, 1);
+    if (source.size < 0) {
+      tell(run.reporting, mark + " ends the data; what follows it was not read");
+    } else {
+      tell(run.reporting, mark + " ends the data; the " + std::to_string(unread) +
                               (unread == 1 ? " byte after it was not read" : " bytes after it were not read"));
+    }
   }
   if (notes.log_lines > 0 && notes.log_lines >= notes.counts.records)
     tell(run.reporting,

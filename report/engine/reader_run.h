@@ -19,6 +19,8 @@
 namespace veskar::report {
 
 constexpr std::int64_t kNone = INT64_MAX;
+// End marks after the first that may follow it as padding, one less than this.
+constexpr std::size_t kPadding = 128;
 // Bytes read between the progress line's updates.
 constexpr std::int64_t kProgressStep = std::int64_t{32} << 20;
 
@@ -64,6 +66,7 @@ struct Sequence {
   char before = '\n';
   std::vector<char> pending;
   bool ended = false;
+  std::string after_mark;  // the first bytes read after an end mark, kPadding at most
 };
 
 // Which blocks are read, and the batches waiting to be counted; under the
@@ -124,8 +127,11 @@ inline BlockState& state_of(Run& run, std::int64_t block) {
 // system could not read them.
 std::int64_t read_block(Run& run, Block& block, std::int64_t index);
 
-// Bytes left in a sequence, read and counted.
-std::int64_t rest_of_sequence(int fd);
+// Whether what follows the end mark at offset mark is only padding: fewer
+// than kPadding bytes to the end of the input, all end marks (as XMODEM
+// leaves them, and as veskar appends over them). Of an input in sequence,
+// no more is read than that takes.
+bool only_padding(const Run& run, std::int64_t mark);
 
 // Takes the notes of the blocks scanned, in order, as far as they go, and
 // shows the progress line.

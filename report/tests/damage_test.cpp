@@ -107,6 +107,50 @@ TEST(Damage, DataAfterTheEndMarkIsNotReadButToldOf) {
   }
 }
 
+TEST(Damage, EndMarksThatPadTheLastBlockAreNoWarning) {
+  // XMODEM pads a file to 128 bytes with end marks, and veskar appends over
+  // an end mark among a file's last 128 bytes: padding, not data left out.
+  struct Case {
+    std::string bytes;
+    bool told;
+  };
+  const std::string marks(200, '\x1a');
+  const std::vector<Case> cases = {
+      {kFirst + marks.substr(0, 128 - kFirst.size() % 128), false},
+      {kFirst + marks.substr(0, 2), false},
+      {kFirst + marks.substr(0, 128), false},
+      {kFirst + marks.substr(0, 129), true},
+      {kFirst + marks.substr(0, 3) + "\n", true},
+      {kFirst + marks.substr(0, 5) + kLast, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(visible(c.bytes));
+    for (bool piped : {false, true}) {
+      Reading outcome = read_bytes(c.bytes, {.piped = piped});
+      EXPECT_EQ(outcome.messages.find("ends the data") != std::string::npos, c.told) << outcome.messages;
+      EXPECT_EQ(outcome.counts.unread > 0, c.told);
+      EXPECT_EQ(outcome.summary.all.minutes, 15);
+    }
+  }
+  ScratchDir dir;
+  write_file(dir.file("veskar.dat"), cases[0].bytes);
+  ReportRun run = testing::run_report({dir.file("veskar.dat")});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(Damage, AnEndlessPipeAfterTheEndMarkIsNotReadToItsEnd) {
+  // The pipe never ends: the run stops at the end mark and says that more
+  // followed.
+  std::string command = "(printf '\\032'; exec yes) | timeout 20 " + std::string(VESKAR_REPORT_BINARY) + " -";
+  veskar::testing::ProcessResult run = veskar::testing::run_process({"/bin/sh", "-c", command}, {"PATH=/usr/bin:/bin"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.output, "No door visits.\n");
+  EXPECT_EQ(run.errors,
+            "veskar-report: standard input: an end mark (Ctrl-Z) at offset 0 ends the data; what follows it was not "
+            "read\n");
+}
+
 TEST(Damage, TheUsageLogGivenForTheDataFileGetsAHint) {
   std::string log = "03-01-1990  10:05  10:20  15  3                          HN \r\n"
                     "03-01-1990  21:10  22:05  55  DOOR5                      ITH, JOH\r\n";
@@ -139,7 +183,8 @@ std::string saved_by_spreadsheet(const std::string& records, bool every_text) {
       for (char c : fields[i]) quoted += c == '"' ? "\"\"" : std::string(1, c);
       bool text = i < 3 || i == 5;
       bool needs = fields[i].find_first_of(",\"") != std::string::npos;
-      out += (i > 0 ? "," : "") + ((every_text && text) || needs ? quoted + "\"" : fields[i]);
+      if (i > 0) out += ',';
+      out += (every_text && text) || needs ? quoted + '"' : fields[i];
     }
     out += every_text ? "\r\n" : "\n";
   }
