@@ -77,10 +77,11 @@ std::size_t cut_of(const Scan& scan, std::size_t at, std::size_t limit) {
   return std::min(end, limit);
 }
 
-// The first piece that begins at or after at, or the end of the data held.
+// The first piece that begins at or after at among the block's own bytes,
+// or the end of them: one that begins after them is the next block's.
 std::size_t next_piece(Scan& scan, std::size_t at) {
   const char* data = scan.data;
-  for (; at < scan.block.held; ++at) {
+  for (; at < scan.own_end; ++at) {
     char c = data[at], before = data[at - 1];
     if (begins_line(scan, at) || (before == '\0') != (c == '\0') || opening_at(scan, at)) return at;
     if (ends_line(scan, at)) line_end_at(scan, at);
@@ -160,7 +161,7 @@ void scan_block(Block& block, const Filter& filter, std::vector<Batch>& batches,
   Scan scan{block, block.data.get(), 1 + block.owned, filter, batches, note};
   std::size_t at = next_piece(scan, 1);
   while (at < scan.own_end) at = read_piece(scan, at);
-  if (at >= block.held) note.end_mark = block.end_mark;  // its last piece ran to it
+  if (at >= block.held) note.end_mark = block.end_mark;  // its last piece, or its own bytes, ran to it
   if (block.owned > 0) note.last_is_line_feed = ends_line(scan, block.owned) ? 1 : 0;
 }
 
