@@ -37,6 +37,7 @@ struct Report {
   std::size_t columns = 79;                 // the widest line of the text form
   DoorNames door_names;                     // shown beside the door numbers where there are any
   std::string title;  // the heading of the bulletin and the page as given (bytes), empty for the default
+  bool no_inputs = false;  // none of the inputs is there yet
 };
 
 }  // namespace veskar::report

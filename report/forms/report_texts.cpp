@@ -30,6 +30,7 @@ std::string door_list(const Report& report) {
 
 std::string no_visits_text(const Report& report) {
   const Filter& filter = report.filter;
+  if (report.no_inputs) return "No door visits yet.";
   std::string out = "No door visits";
   if (!filter.doors.empty()) out += std::string(" of door") + (filter.doors.size() > 1 ? "s " : " ") + door_list(report);
   if (filter.since && filter.until) {
