@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/calendar.h"
+#include "report/engine/dates.h"
 #include "report/engine/digits.h"
 
 namespace veskar::report {
@@ -116,6 +117,7 @@ const char* fault_text(RecordFault fault) {
     case RecordFault::minutes: return "the elapsed minutes are not a whole number from -32768 to 32767";
     case RecordFault::door: return "the door number is not a whole number from -32768 to 32767";
     case RecordFault::label: return "the caller label is not a quoted text ending the line";
+    case RecordFault::year: return "the year 0000 is before the years the report counts (0001 to 9999)";
   }
   return "";
 }
@@ -139,8 +141,10 @@ ParsedRecord parse_record(char* bytes, std::size_t size) {
     if ((start = opening_field(line, at, quoted, kTime)) == nullptr) return fault(RecordFault::start_field);
     if ((finish = opening_field(line, at, quoted, kTime)) == nullptr) return fault(RecordFault::finish_field);
   }
-  std::optional<int> day = day_number(number_at(date + 6, 4), number_at(date, 2), number_at(date + 3, 2));
+  int year = number_at(date + 6, 4);
+  std::optional<int> day = day_number(year, number_at(date, 2), number_at(date + 3, 2));
   if (!day) return fault(RecordFault::date);
+  if (year < kFirstYear) return fault(RecordFault::year);
   int hour = hour_of(start);
   if (hour < 0) return fault(RecordFault::start_time);
   if (hour_of(finish) < 0) return fault(RecordFault::finish_time);

@@ -36,6 +36,7 @@ enum class RecordFault : std::uint8_t {
   minutes,
   door,
   label,
+  year,
 };
 
 const char* fault_text(RecordFault fault);

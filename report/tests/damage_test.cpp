@@ -227,26 +227,50 @@ TEST(Damage, ALineOf100MBIsSkippedWithinAMemoryLimit) {
   EXPECT_NE(run.err.find(":2: skipped, the line is longer than 64 KiB"), std::string::npos) << run.err;
 }
 
-TEST(Damage, TheDayReportOfYears0000To9999FitsInAMemoryLimit) {
+TEST(Damage, TheDayReportOfYears0001To9999FitsInAMemoryLimit) {
   if (kSanitized) GTEST_SKIP() << "an address-space limit means nothing under the sanitizers";
   ScratchDir dir;
-  write_file(dir.file("veskar.dat"), "\"01-01-0000\",\"10:05\",\"10:20\",15,3,\"HN \"\r\n"
+  write_file(dir.file("veskar.dat"), "\"01-01-0001\",\"10:05\",\"10:20\",15,3,\"HN \"\r\n"
                                      "\"12-31-9999\",\"23:00\",\"23:30\",30,4,\"AB\"\r\n");
   RunSetup setup;
   setup.address_space = 64 * kMiB;
   ReportRun text = testing::run_report_with({"-rdays", dir.file("veskar.dat")}, setup);
   EXPECT_EQ(text.status, 0) << text.err;
-  EXPECT_EQ(text.out, "Door usage: 2 visits, 45 minutes, 01-01-0000 to 12-31-9999\n\nDays\n"
+  EXPECT_EQ(text.out, "Door usage: 2 visits, 45 minutes, 01-01-0001 to 12-31-9999\n\nDays\n"
                       "Date        Day  Visits  Minutes\n"
-                      "01-01-0000  Sat       1       15  ####################\n"
-                      "01-02-0000 to 12-30-9999: 3652423 days without visits\n"
+                      "01-01-0001  Mon       1       15  ####################\n"
+                      "01-02-0001 to 12-30-9999: 3652057 days without visits\n"
                       "12-31-9999  Fri       1       30  ########################################\n");
   ReportRun csv = testing::run_report_with({"-fcsv", "-rdays", dir.file("veskar.dat")}, setup);
-  EXPECT_EQ(csv.out, "report,key,visits,minutes,average,share,door,name\nday,0000-01-01,1,15,15.00,33.33,,\n"
+  EXPECT_EQ(csv.out, "report,key,visits,minutes,average,share,door,name\nday,0001-01-01,1,15,15.00,33.33,,\n"
                      "day,9999-12-31,1,30,30.00,66.67,,\n");
   ReportRun json = testing::run_report_with({"-fjson", dir.file("veskar.dat")}, setup);
   EXPECT_EQ(json.status, 0) << json.err;
   EXPECT_LT(json.out.size(), 4096u);
+  // Weeks and months from the first day on: never a minus sign in a year.
+  for (const auto& [period, first] : {std::pair{"--period=week", "\nweek,0001-W01,1,15,"}, {"--period=month", "\nmonth,0001-01,1,15,"}}) {
+    ReportRun periods = testing::run_report_with({"-fcsv", "-rdays", period, dir.file("veskar.dat")}, setup);
+    EXPECT_EQ(periods.status, 0) << periods.err;
+    EXPECT_NE(periods.out.find(first), std::string::npos) << periods.out;
+    EXPECT_EQ(periods.out.find(",-"), std::string::npos) << periods.out;
+  }
+}
+
+TEST(Damage, TheYear0000IsBeforeTheReportsRange) {
+  // It gave the week -001-W52, from -001-12-27.
+  ScratchDir dir;
+  write_file(dir.file("veskar.dat"), "\"01-01-0000\",\"10:05\",\"10:20\",15,3,\"HN \"\r\n"
+                                     "\"01-03-0001\",\"23:00\",\"23:30\",30,4,\"AB\"\r\n");
+  ReportRun run = testing::run_report({"-fjson", "-rdays", "--period=week", dir.file("veskar.dat")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(":1: skipped, the year 0000 is before the years the report counts (0001 to 9999)"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.out.find("{\"week\": \"0001-W01\", \"from\": \"0001-01-01\","), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("\"-"), std::string::npos) << run.out;
+  ReportRun since = testing::run_report({"--since", "0000-12-31", dir.file("veskar.dat")});
+  EXPECT_EQ(since.status, 2);
+  EXPECT_NE(since.err.find("invalid date for --since: '0000-12-31'"), std::string::npos) << since.err;
 }
 
 TEST(Damage, MemoryRunningOutEndsWithStatusTwoAndAMessage) {
