@@ -216,6 +216,7 @@ bool read_inputs(const Options& options, const Opened& opened, Report& report) {
   }
   report.filter = options.filter;
   report.top = options.top;
+  report.top_asked = !options.top_given.empty();
   report.encoding = options.encoding;
   report.title = options.title;
   report.summary = summarise(tally, options.filter, options.top);

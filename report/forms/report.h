@@ -32,6 +32,7 @@ struct Report {
   bool period_asked = false;  // selection.period was asked for: the page's time chart is by it, not by the span
   Filter filter;
   std::size_t top = 10;  // callers asked for, 0 for all
+  bool top_asked = false;  // top was given, not the default
   ReadCounts counts;     // of every input together
   Encoding encoding = Encoding::automatic;  // of the labels
   std::size_t columns = 79;                 // the widest line of the text form
