@@ -146,7 +146,16 @@ bool open_inputs(const Options& options, Opened& opened) {
     }
     files.push_back(path);
   }
+  const std::vector<std::string>& nodes = options.filter.nodes;
+  for (const std::string& node : nodes) {
+    if (std::none_of(files.begin(), files.end(), [&node](const std::string& file) { return node_of(file) == node; })) {
+      complain("no input is of the node " + shown(node) + " (--node names the directory of an input)");
+      return false;
+    }
+  }
   for (const std::string& file : files) {
+    // The inputs of the nodes asked for, those only.
+    if (!nodes.empty() && std::find(nodes.begin(), nodes.end(), node_of(file)) == nodes.end()) continue;
     std::size_t before = opened.inputs.size();
     if (!open_input(file, options, opened.inputs, opened.missing)) return false;
     if (opened.inputs.size() > before) opened.files.push_back(file);

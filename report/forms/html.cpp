@@ -88,7 +88,7 @@ std::string page_start(const Report& report) {
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"
       "<title>" + html_escape(title) + (span.empty() ? "" : ", " + span) + "</title>\n<style>\n" + kStyle +
       "</style>\n</head>\n<body>\n<header>\n<h1>" + html_escape(title) + "</h1>\n";
-  std::string doors = only_doors_text(report);
+  std::string doors = only_text(report);
   if (!span.empty() || !doors.empty())
     out += "<p>" + html_escape(span) + (span.empty() || doors.empty() ? "" : ". ") + html_escape(doors) + "</p>\n";
   return out + "</header>\n<main>\n";

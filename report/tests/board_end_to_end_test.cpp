@@ -87,6 +87,25 @@ TEST_F(Board, DoorNamesFromAFileOrFromDoorsTxtBesideAnInput) {
   EXPECT_EQ(run_report({"-r", "doors", "-"}, {}, node2()).out.find("Trade Wars"), std::string::npos);
 }
 
+TEST_F(Board, OnlyTheNodesAskedFor) {
+  ReportRun both = run_report({"-fcsv", "-rnodes", node1(), node2()});
+  ReportRun one = run_report({"-fcsv", "-rnodes,callers", "--node", "node2", node1(), node2()});
+  EXPECT_EQ(one.status, 0) << one.err;
+  // The door names beside node1 still name node2's doors.
+  EXPECT_EQ(one.out, run_report({"-fcsv", "-rnodes,callers", "--door-names", file("node1/doors.txt"), node2()}).out);
+  ReportRun two = run_report({"-fcsv", "-rnodes", "--node=node2", "--node", "node1", node1(), node2()});
+  EXPECT_EQ(two.out, both.out);
+  // A node that is not there yet leaves the others alone; a name that is no
+  // input's node is a mistake.
+  ReportRun missing = run_report({"-fcsv", "-rnodes", "--node", "node1", node1(), file("node3/veskar.dat")});
+  EXPECT_EQ(missing.status, 0) << missing.err;
+  ReportRun wrong = run_report({"--node", "node9", node1(), node2()});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.err, "veskar-report: no input is of the node node9 (--node names the directory of an input)\n");
+  ReportRun json = run_report({"-fjson", "-rdoors", "--node", "node1", node1()});
+  EXPECT_NE(json.out.find("\"doors\": [], \"nodes\": [\"node1\"]},"), std::string::npos) << json.out;
+}
+
 TEST_F(Board, DoorsTxtAboveTheNodeDirectories) {
   // As README keeps it: /srv/bbs/doors.txt for /srv/bbs/node*/veskar.dat.
   ::unlink(file("node1/doors.txt").c_str());

@@ -146,6 +146,49 @@ TEST_F(VeskarData, TheSameFileGivenAgainIsReadOnce) {
                          " is the same file as " + node1 + ": read once\n");
 }
 
+TEST_F(VeskarData, CallersAndDatesRelativeToTodayAsCronJobsAskForThem) {
+  // Today is fixed by SOURCE_DATE_EPOCH, 1990-03-04 05:00 UTC, and falls on
+  // the local clock's day: still 03-03 in Hawaii.
+  const std::vector<std::string> utc = {"SOURCE_DATE_EPOCH=636526800", "TZ=UTC0"};
+  const std::vector<std::string> hawaii = {"SOURCE_DATE_EPOCH=636526800", "TZ=HST10"};
+  struct Case {
+    std::vector<std::string> relative;
+    std::vector<std::string> env;
+    std::vector<std::string> absolute;
+  };
+  const std::vector<Case> cases = {
+      {{"--since", "today"}, utc, {"--since", "1990-03-04"}},
+      {{"--since", "TODAY"}, hawaii, {"--since", "1990-03-03"}},
+      {{"-s", "yesterday", "-u", "yesterday"}, utc, {"-s", "1990-03-03", "-u", "1990-03-03"}},
+      {{"--since=-3"}, utc, {"--since=1990-03-01"}},
+      {{"-s", "-2", "-u", "-1"}, hawaii, {"-s", "1990-03-01", "-u", "1990-03-02"}},
+      {{"--until", "-0"}, utc, {"--until", "03-04-1990"}},
+      {{"--caller=RY JANE ", "--caller", "\"CD", "-d", "7,2"}, {}, {"-d", "7,2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(joined(c.relative) + joined(c.env));
+    std::vector<std::string> relative = {"-fjson", "-rdoors,days"}, absolute = relative;
+    relative.insert(relative.end(), c.relative.begin(), c.relative.end());
+    absolute.insert(absolute.end(), c.absolute.begin(), c.absolute.end());
+    relative.push_back(data());
+    absolute.push_back(data());
+    ReportRun got = run_report(relative, c.env), expected = run_report(absolute);
+    EXPECT_EQ(got.status, 0) << got.err;
+    std::string visits = got.out.substr(got.out.find("\"visits\""));
+    EXPECT_EQ(visits, expected.out.substr(expected.out.find("\"visits\"")));
+  }
+  ReportRun callers = run_report({"-fjson", "-rcallers", "--caller", "HN ", "--caller", "NOBODY", data()});
+  EXPECT_NE(callers.out.find("\"doors\": [], \"callers\": [\"HN \", \"NOBODY\"]},"), std::string::npos) << callers.out;
+  EXPECT_NE(callers.out.find("\"visits\": 3,"), std::string::npos) << callers.out;
+  ReportRun text = run_report({"--caller", "HN ", "--caller=RY JANE ", "-rdoors", data()});
+  EXPECT_NE(text.out.find("\nOnly callers \"HN \" and \"RY JANE \"\n"), std::string::npos) << text.out;
+  for (const char* wrong : {"tomorrow", "-x", "--1", "-9999999", "-3000000"}) {
+    ReportRun run = run_report({"--since", wrong, data()}, utc);
+    EXPECT_EQ(run.status, 2) << wrong;
+    EXPECT_NE(run.err.find("invalid date for --since: '" + std::string(wrong) + "'"), std::string::npos) << run.err;
+  }
+}
+
 TEST_F(VeskarData, TheBulletinFileKeepsItsLimits) {
   ScratchDir out;
   ReportRun run = run_report({"-b", out.file("bulletin"), data()});
