@@ -15,6 +15,7 @@
 #include "base/command.h"
 #include "platform/posix_platform.h"
 #include "report/cli/door_names.h"
+#include "report/cli/option_values.h"
 #include "report/cli/output_file.h"
 #include "report/cli/shown_name.h"
 #include "report/engine/summary.h"
@@ -228,6 +229,7 @@ bool read_inputs(const Options& options, const Opened& opened, Report& report) {
   report.top_asked = !options.top_given.empty();
   report.encoding = options.encoding;
   report.title = options.title;
+  report.made_at = local_time_text(run_time());
   report.summary = summarise(tally, options.filter, options.top);
   tell_skipped(options, report.counts, reporting);
   return true;

@@ -39,6 +39,15 @@ std::time_t run_time() {
   return std::time(nullptr);
 }
 
+std::string local_time_text(std::time_t time) {
+  struct tm local {};
+  char text[40], zone[8];
+  if (::localtime_r(&time, &local) == nullptr || std::strftime(text, 20, "%Y-%m-%dT%H:%M:%S", &local) == 0 ||
+      std::strftime(zone, sizeof zone, "%z", &local) != 5)
+    return std::string();
+  return std::string(text) + zone[0] + zone[1] + zone[2] + ":" + zone[3] + zone[4];
+}
+
 int today() {
   std::time_t now = run_time();
   struct tm local {};

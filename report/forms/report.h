@@ -39,6 +39,7 @@ struct Report {
   DoorNames door_names;                     // shown beside the door numbers where there are any
   std::string title;  // the heading of the bulletin and the page as given (bytes), empty for the default
   bool no_inputs = false;  // none of the inputs is there yet
+  std::string made_at;     // when the report was made, yyyy-mm-ddThh:mm:ss+hh:mm local time; empty: not said
 };
 
 }  // namespace veskar::report

@@ -125,12 +125,16 @@ struct GoldenCase {
   std::vector<std::string> args;
 };
 
+// The clock of the golden runs: the web page says it was made on
+// 1990-03-07 at 03:15 UTC, the night after the fixture's last visit.
+inline const std::vector<std::string> kGoldenClock = {"SOURCE_DATE_EPOCH=636779700", "TZ=UTC0"};
+
 // Runs each case: status 0, nothing on standard error, and standard
 // output byte for byte its golden file.
 inline void expect_goldens(const std::vector<GoldenCase>& cases) {
   for (const GoldenCase& c : cases) {
     SCOPED_TRACE(c.golden + ":" + joined(c.args));
-    ReportRun run = run_report(c.args);
+    ReportRun run = run_report(c.args, kGoldenClock);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, golden(c.golden));
