@@ -18,7 +18,7 @@ struct Scan {
   std::vector<Batch>& batches;
   BlockNote& note;
   // The first line feed at or after the piece being read, or the end of the
-  // data held: found once for all the pieces of a line.
+  // data held, once a line is cut into pieces: found once for all of them.
   std::size_t line_feed = 0;
 };
 
@@ -89,14 +89,12 @@ std::size_t next_piece(Scan& scan, std::size_t at) {
   return at;
 }
 
-// The first line feed at or after at, or the end of the data held.
-std::size_t line_feed_from(Scan& scan, std::size_t at) {
-  if (scan.line_feed < at) {
-    const void* found = std::memchr(scan.data + at, '\n', scan.block.held - at);
-    scan.line_feed = found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - scan.data)
-                                      : scan.block.held;
-  }
-  return scan.line_feed;
+// The first line feed at or after at, or the end of the data held: the
+// one found for the pieces before in the line, else looked for.
+std::size_t line_feed_from(const Scan& scan, std::size_t at) {
+  if (scan.line_feed >= at) return scan.line_feed;
+  const void* found = std::memchr(scan.data + at, '\n', scan.block.held - at);
+  return found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - scan.data) : scan.block.held;
 }
 
 // Past the line that ends at line_end: its line feed, or the end of the
@@ -110,9 +108,11 @@ std::size_t after_line(Scan& scan, std::size_t line_end) {
   return line_end + 1;
 }
 
-// Bytes of a piece, a carriage return that ends its line not counted.
-std::size_t piece_size(const Scan& scan, std::size_t at, std::size_t end, std::size_t line_end) {
-  return end - at - (end == line_end && end > at && scan.data[end - 1] == '\r' ? 1 : 0);
+// Whether a piece is longer than a record may be, a carriage return that
+// ends its line not counted.
+bool too_long(const Scan& scan, std::size_t at, std::size_t end, std::size_t line_end) {
+  std::size_t size = end - at;
+  return size > kMaxLine && (size > kMaxLine + 1 || end != line_end || scan.data[end - 1] != '\r');
 }
 
 // Reads the piece that begins at at; gives where the next one begins.
@@ -130,11 +130,13 @@ std::size_t read_piece(Scan& scan, std::size_t at) {
     return at + 1;
   }
   std::size_t line_end = line_feed_from(scan, at);
-  const char* fault = piece_size(scan, at, line_end, line_end) <= kMaxLine ? read_record(scan, at, line_end) : "";
+  const char* fault = !too_long(scan, at, line_end, line_end) ? read_record(scan, at, line_end) : "";
   if (fault == nullptr) return after_line(scan, line_end);
-  // Not a record as it stands: where is it cut short?
+  // Not a record as it stands: where is it cut short? (The pieces after
+  // this one in the line find its line feed here.)
+  scan.line_feed = line_end;
   std::size_t end = cut_of(scan, at, std::min(line_end, at + kMaxLine + 1));
-  if (piece_size(scan, at, end, line_end) > kMaxLine) {
+  if (too_long(scan, at, end, line_end)) {
     skip(scan, at, at, "the line is longer than 64 KiB");
     return next_piece(scan, end);
   }
