@@ -63,23 +63,6 @@ std::vector<std::size_t> every_size(std::size_t from, std::size_t to) {
   return sizes;
 }
 
-// What a reading gives, as every form of totals and the messages.
-struct Outcome {
-  std::string report;
-  std::string messages;
-  ReadCounts counts;
-};
-
-Outcome read_with(const std::string& bytes, int workers, std::size_t block_size, bool piped) {
-  testing::Reading reading =
-      testing::read_bytes(bytes, {.workers = workers, .block_size = block_size, .piped = piped, .top = 0});
-  EXPECT_EQ(reading.trouble, "");
-  Report report;
-  report.summary = reading.summary;
-  report.counts = reading.counts;
-  return Outcome{render_csv(report) + render_json(report), reading.messages, reading.counts};
-}
-
 // Reads bytes in blocks of each size, with 1, 3 and 8 workers, from a file
 // and a pipe: always the expected counts and the same report.
 void expect_same_everywhere(const Lengths& lines, const std::vector<std::size_t>& block_sizes) {
@@ -89,7 +72,7 @@ void expect_same_everywhere(const Lengths& lines, const std::vector<std::size_t>
       for (bool piped : {false, true}) {
         SCOPED_TRACE(std::to_string(workers) + " workers, blocks of " + std::to_string(block_size) +
                      (piped ? ", piped" : ", a file"));
-        Outcome outcome = read_with(lines.bytes, workers, block_size, piped);
+        testing::Totals outcome = testing::read_totals(lines.bytes, workers, block_size, piped);
         EXPECT_EQ(outcome.counts.records, lines.records);
         EXPECT_EQ(outcome.counts.skipped, lines.skipped);
         EXPECT_EQ(outcome.counts.lines, lines.records + lines.skipped);

@@ -41,26 +41,10 @@ std::string varied_records(int count) {
   return bytes;
 }
 
-// What a reading gives: every total (as CSV and JSON), the counts and the
-// messages.
-struct Reading {
-  std::string report;
-  std::string messages;
-  ReadCounts counts;
-};
+using Reading = testing::Totals;
 
 Reading read_with(const std::string& bytes, int workers, std::size_t block_size, bool piped) {
-  testing::ReadSetup setup;
-  setup.workers = workers;
-  setup.block_size = block_size;
-  setup.piped = piped;
-  setup.top = 0;
-  testing::Reading reading = testing::read_bytes(bytes, setup);
-  EXPECT_EQ(reading.trouble, "");
-  Report report;
-  report.summary = reading.summary;
-  report.counts = reading.counts;
-  return Reading{render_csv(report) + render_json(report), reading.messages, reading.counts};
+  return testing::read_totals(bytes, workers, block_size, piped);
 }
 
 // The messages of a file as they are for the same bytes through a pipe,

@@ -17,6 +17,8 @@
 
 #include "report/engine/reader.h"
 #include "report/engine/summary.h"
+#include "report/forms/csv.h"
+#include "report/forms/json.h"
 #include "report/forms/labels.h"
 #include "tests/support.h"
 
@@ -199,6 +201,23 @@ inline Reading read_bytes(const std::string& bytes, const ReadSetup& setup = {})
   std::free(text);
   reading.summary = summarise(tally, setup.filter, setup.top);
   return reading;
+}
+
+// What a reading gives for comparing readings: every total (as CSV and
+// JSON, every caller), the counts and the messages.
+struct Totals {
+  std::string report;
+  std::string messages;
+  ReadCounts counts;
+};
+
+inline Totals read_totals(const std::string& bytes, int workers, std::size_t block_size, bool piped) {
+  Reading reading = read_bytes(bytes, {.workers = workers, .block_size = block_size, .piped = piped, .top = 0});
+  EXPECT_EQ(reading.trouble, "");
+  Report report;
+  report.summary = reading.summary;
+  report.counts = reading.counts;
+  return Totals{render_csv(report) + render_json(report), reading.messages, reading.counts};
 }
 
 // One door visit as the host runs it: the information file, veskar with an
