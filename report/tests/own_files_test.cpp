@@ -185,6 +185,13 @@ TEST_F(OwnFiles, ControlCharactersInFileNamesAreShownEscaped) {
   EXPECT_NE(run.err.find("cannot open " + shown + "/nosuch.dat"), std::string::npos) << run.err;
   ReportRun names = run_report({"--door-names", hostile + "/none", hostile + "/veskar.dat"});
   EXPECT_NE(names.err.find("cannot read the door names " + shown + "/none"), std::string::npos) << names.err;
+  ReportRun bulletin = run_report({"-b", hostile + "/no/such/bulletin", hostile + "/veskar.dat"});
+  EXPECT_EQ(bulletin.status, 2);
+  EXPECT_NE(bulletin.err.find("cannot write the bulletin " + shown + "/no/such/bulletin"), std::string::npos)
+      << testing::visible(bulletin.err);
+  ReportRun refused = run_report({"-o", hostile + "/veskar.dat", hostile + "/veskar.dat"});
+  EXPECT_NE(refused.err.find("will not write the report to " + shown + "/veskar.dat"), std::string::npos)
+      << testing::visible(refused.err);
 }
 
 TEST_F(OwnFiles, AClosedPipeEndsTheRunQuietlyAsCatAndGrepDo) {
