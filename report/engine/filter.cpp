@@ -19,11 +19,12 @@ namespace {
 
 }  // namespace
 
-bool passes(const Filter& filter, const Record& record) {
+bool keeps_every_door_and_caller(const Filter& filter) { return filter.doors.empty() && filter.callers.empty(); }
+
+bool passes(const Filter& filter, const Record& record, bool every_door_and_caller) {
   if (filter.since && record.day < *filter.since) return false;
   if (filter.until && record.day > *filter.until) return false;
-  if (filter.doors.empty() && filter.callers.empty()) return true;
-  return door_and_caller_kept(filter, record.door, record.label);
+  return every_door_and_caller || door_and_caller_kept(filter, record.door, record.label);
 }
 
 }  // namespace veskar::report

@@ -19,6 +19,13 @@ struct Filter {
   std::vector<std::string> nodes;    // empty for every node; the inputs of other nodes are not read
 };
 
-bool passes(const Filter& filter, const Record& record);
+// Whether filter keeps every door and caller: asked once a block, not once
+// a record (each look at the two lists cost the reading of a record some
+// 0.5%).
+bool keeps_every_door_and_caller(const Filter& filter);
+
+// Whether record passes filter; every_door_and_caller is
+// keeps_every_door_and_caller(filter).
+bool passes(const Filter& filter, const Record& record, bool every_door_and_caller);
 
 }  // namespace veskar::report

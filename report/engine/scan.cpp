@@ -17,6 +17,7 @@ struct Scan {
   const Filter& filter;
   std::vector<Batch>& batches;
   BlockNote& note;
+  bool every_door_and_caller;  // the filter keeps them all
   // The first line feed at or after the piece being read, or the end of the
   // data held, once a line is cut into pieces: found once for all of them.
   std::size_t line_feed = 0;
@@ -56,7 +57,7 @@ const char* read_record(Scan& scan, std::size_t at, std::size_t end) {
   if (!parsed.ok()) return fault_text(parsed.fault);
   scan.note.records += 1;
   const Record& record = parsed.record;
-  if (passes(scan.filter, record)) {
+  if (passes(scan.filter, record, scan.every_door_and_caller)) {
     std::uint32_t hash = label_hash(record.label);
     add_visit(scan.batches[partition_of(hash, scan.batches.size())], record, hash);
   }
@@ -160,7 +161,7 @@ void scan_block(Block& block, const Filter& filter, std::vector<Batch>& batches,
     batch.visits.clear();
     batch.labels.clear();
   }
-  Scan scan{block, block.data.get(), 1 + block.owned, filter, batches, note};
+  Scan scan{block, block.data.get(), 1 + block.owned, filter, batches, note, keeps_every_door_and_caller(filter)};
   std::size_t at = next_piece(scan, 1);
   while (at < scan.own_end) at = read_piece(scan, at);
   if (at >= block.held) note.end_mark = block.end_mark;  // its last piece, or its own bytes, ran to it

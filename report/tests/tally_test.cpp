@@ -61,7 +61,7 @@ std::string days_of(const Summary& summary) {
 void add_records(Tally& tally, const std::vector<Record>& records, const Filter& filter = {}) {
   std::vector<Batch> batches(tally.partitions.size());
   for (const Record& record : records) {
-    if (!passes(filter, record)) continue;
+    if (!passes(filter, record, keeps_every_door_and_caller(filter))) continue;
     std::uint32_t hash = label_hash(record.label);
     add_visit(batches[partition_of(hash, batches.size())], record, hash);
   }
