@@ -7,9 +7,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #define FUZZ_CHECK(condition)                                                                 \
   do {                                                                                        \
@@ -45,22 +47,43 @@ inline std::string bytes_of(const unsigned char* data, std::size_t size) {
   return std::string(reinterpret_cast<const char*>(data), size);
 }
 
-// A descriptor to read bytes from: a pipe that holds them (they must fit
-// in it) or a file in memory read from its start.
-inline int input_of(const std::string& bytes, bool piped) {
+// Bytes to read from: a file in memory read from its start, or a pipe that
+// a thread of its own fills, so that the bytes may be more than a pipe
+// holds. The reader may stop early (at an end mark): the writer then meets
+// a closed pipe (SIGPIPE is ignored) and ends. done() closes the reading
+// end and waits for the writer.
+struct InputBytes {
   int fd = -1;
+  std::thread writer;
+
+  void done() {
+    ::close(fd);
+    if (writer.joinable()) writer.join();
+  }
+};
+
+inline InputBytes input_of(const std::string& bytes, bool piped) {
+  InputBytes input;
   if (piped) {
+    static const bool ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+    FUZZ_CHECK(ignored);
     int ends[2];
     FUZZ_CHECK(::pipe(ends) == 0);
-    FUZZ_CHECK(::write(ends[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
-    ::close(ends[1]);
-    fd = ends[0];
+    input.writer = std::thread([&bytes, end = ends[1]] {
+      for (std::size_t at = 0; at < bytes.size();) {
+        ssize_t put = ::write(end, bytes.data() + at, bytes.size() - at);
+        if (put <= 0) break;  // the reader stopped
+        at += static_cast<std::size_t>(put);
+      }
+      ::close(end);
+    });
+    input.fd = ends[0];
   } else {
-    fd = ::memfd_create("input", 0);
-    FUZZ_CHECK(fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
-    ::lseek(fd, 0, SEEK_SET);  // a regular file is read from where it stands
+    input.fd = ::memfd_create("input", 0);
+    FUZZ_CHECK(input.fd >= 0 && ::write(input.fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
+    ::lseek(input.fd, 0, SEEK_SET);  // a regular file is read from where it stands
   }
-  return fd;
+  return input;
 }
 
 }  // namespace veskar::fuzzing

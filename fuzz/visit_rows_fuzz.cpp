@@ -35,9 +35,10 @@ const VisitFields& fields() {
 }
 
 Rows export_rows(const std::string& bytes, std::size_t block_size, int workers, bool piped) {
-  int in = veskar::fuzzing::input_of(bytes, piped), out = ::memfd_create("rows", 0);
+  veskar::fuzzing::InputBytes in = veskar::fuzzing::input_of(bytes, piped);
+  int out = ::memfd_create("rows", 0);
   FUZZ_CHECK(out >= 0);
-  Input input{"input", in};
+  Input input{"input", in.fd};
   Reporting reporting;  // nowhere
   Rows rows;
   RowFormat form{[](const std::vector<VisitRow>& visits, std::string& text, std::vector<std::size_t>& ends) {
@@ -46,7 +47,7 @@ Rows export_rows(const std::string& bytes, std::size_t block_size, int workers, 
                  visit_row_end(RowsForm::csv)};
   RowTrouble trouble = read_visit_rows({input, Filter{}, rows.counts, reporting, form, out, workers, block_size});
   FUZZ_CHECK(trouble.reading.empty() && trouble.writing == 0);
-  ::close(in);
+  in.done();
   off_t size = ::lseek(out, 0, SEEK_END);
   rows.text.resize(static_cast<std::size_t>(size));
   FUZZ_CHECK(::pread(out, rows.text.data(), rows.text.size(), 0) == size);

@@ -2,8 +2,10 @@
 #include "report/cli/door_names.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -55,28 +57,62 @@ std::string parse_door_names(std::string_view text, DoorNames& names) {
   return std::string();
 }
 
-std::string read_door_names(const std::string& path, DoorNames& names, bool may_be_missing) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return may_be_missing && errno == ENOENT ? std::string() : std::strerror(errno);
+int open_door_names(const std::string& path, std::string& trouble, bool& missing) {
+  // Not waiting for a FIFO's writer: what it is is known before it is read.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  missing = fd < 0 && errno == ENOENT;
+  struct stat st;
+  if (fd < 0) {
+    trouble = std::strerror(errno);
+  } else if (::fstat(fd, &st) != 0) {
+    trouble = std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    trouble = "it is not a regular file";
+  } else if (st.st_size > kMostDoorNames) {
+    trouble = "it is larger than 1 MiB";
+  } else {
+    return fd;
+  }
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+std::string read_door_names(int fd, DoorNames& names) {
   std::string text;
   char buffer[1 << 14];
   for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      std::string trouble = std::strerror(errno);
-      ::close(fd);
-      return trouble;
-    }
+    if (n < 0) return std::strerror(errno);
     text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > static_cast<std::size_t>(kMostDoorNames)) return "it is larger than 1 MiB";  // it grew
   }
-  ::close(fd);
   return parse_door_names(text, names);
 }
 
-std::string door_names_beside(const std::string& input) {
-  if (input == "-") return std::string();
-  std::size_t slash = input.rfind('/');
-  return slash == std::string::npos ? "doors.txt" : input.substr(0, slash + 1) + "doors.txt";
+std::vector<std::string> door_names_places(const std::vector<std::string>& inputs) {
+  std::vector<std::string> places;
+  auto add = [&places](const std::string& place) {
+    if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
+  };
+  for (const std::string& input : inputs) {
+    if (input == "-") continue;
+    std::size_t slash = input.rfind('/');
+    std::string directory = slash == std::string::npos ? "" : input.substr(0, slash + 1);  // with its slash
+    add(directory + "doors.txt");
+    // The directory above, by name where the path names it (/srv/bbs for
+    // /srv/bbs/node1/, even when node1 is a link), else by "..".
+    std::string trimmed = directory;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    std::size_t above = trimmed.rfind('/');
+    std::string last = above == std::string::npos ? trimmed : trimmed.substr(above + 1);
+    if (trimmed == "/") continue;  // the root has none above it
+    if (!last.empty() && last != "." && last != "..") {
+      add((above == std::string::npos ? "" : trimmed.substr(0, above + 1)) + "doors.txt");
+    } else {
+      add(directory + "../doors.txt");
+    }
+  }
+  return places;
 }
 
 std::string node_of(const std::string& input) {

@@ -6,8 +6,10 @@
 // Dragon"); blank lines and lines that begin with # are left out, and
 // blanks around a name are not part of it. A name is bytes, like a caller
 // label, and is shown in the characters that forms/labels.h decides.
-// Without a file named, doors.txt beside the first input is read when
-// there is one.
+// Without a file named, the first doors.txt found beside an input or in
+// the directory above it is read, the inputs taken in turn. It is read
+// only when it is a regular file of at most kMostDoorNames bytes: a FIFO
+// would keep the run waiting, and a link to /dev/zero never ends.
 //
 // An input's node is the name of its directory: /srv/bbs/node1/veskar.dat
 // is node1, and so is node1/veskar.dat; standard input is "-".
@@ -15,6 +17,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/forms/report.h"
 
@@ -24,13 +27,22 @@ namespace veskar::report {
 // is wrong with it ("line 3: ...").
 std::string parse_door_names(std::string_view text, DoorNames& names);
 
-// Reads the door names file path into names; gives an empty text, or what
-// went wrong. A file that is not there is left out when it may be.
-std::string read_door_names(const std::string& path, DoorNames& names, bool may_be_missing = false);
+// 1 MiB: a name for each of the 65,536 doors would take 16 bytes a line.
+constexpr long kMostDoorNames = 1L << 20;
 
-// The door names file beside an input (doors.txt in its directory), or an
-// empty text for standard input.
-std::string door_names_beside(const std::string& input);
+// Opens path as a door names file and gives its handle (to be closed by the
+// caller), or -1 with what is wrong in trouble: it is missing (missing is
+// set then), cannot be opened, is not a regular file or is too large.
+int open_door_names(const std::string& path, std::string& trouble, bool& missing);
+
+// Reads the door names file open at fd into names; gives an empty text, or
+// what went wrong.
+std::string read_door_names(int fd, DoorNames& names);
+
+// Where doors.txt is looked for, in turn, for inputs: beside each input
+// (in its directory) and in the directory above it; none for standard
+// input.
+std::vector<std::string> door_names_places(const std::vector<std::string>& inputs);
 
 // The node of an input, "-" for standard input.
 std::string node_of(const std::string& input);

@@ -20,17 +20,17 @@ namespace {
 
 // Reads each input's rows to out; false, having said why, when one cannot
 // be read or the rows not written.
-bool export_inputs(const Options& options, const std::vector<Input>& inputs, const DoorNames& names, int out,
-                   ReadCounts& counts, const std::string& where) {
+bool export_inputs(const Options& options, const Opened& opened, const DoorNames& names, int out, ReadCounts& counts,
+                   const std::string& where) {
   RowsForm form = options.form == Form::json ? RowsForm::json : RowsForm::csv;
   if (!write_all(out, visits_header(form))) {
     complain("cannot write " + where + ": " + std::strerror(errno));
     return false;
   }
   Reporting reporting = reporting_for(options);
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    const Input& input = inputs[i];
-    const std::string& file = options.files[i];
+  for (std::size_t i = 0; i < opened.inputs.size(); ++i) {
+    const Input& input = opened.inputs[i];
+    const std::string& file = opened.files[i];
     VisitFields fields = visit_fields(form, node_of(file), file, names, options.encoding);
     RowFormat rows_form{[&fields](const std::vector<VisitRow>& rows, std::string& text,
                                   std::vector<std::size_t>& ends) { append_visit_rows(fields, rows, text, ends); },
@@ -53,8 +53,7 @@ bool export_inputs(const Options& options, const std::vector<Input>& inputs, con
 
 }  // namespace
 
-bool export_visits(const Options& options, const std::vector<Input>& inputs, const DoorNames& names,
-                   ReadCounts& counts) {
+bool export_visits(const Options& options, const Opened& opened, const DoorNames& names, ReadCounts& counts) {
   const std::string output = options.output.empty() ? "-" : options.output;
   const std::string where = output == "-" ? std::string("standard output") : "the report " + output;
   OutputFile file;
@@ -63,7 +62,7 @@ bool export_visits(const Options& options, const std::vector<Input>& inputs, con
     complain("cannot write " + where + ": " + trouble);
     return false;
   }
-  if (!export_inputs(options, inputs, names, file.fd, counts, where)) {
+  if (!export_inputs(options, opened, names, file.fd, counts, where)) {
     close_output(file, false);
     return false;
   }

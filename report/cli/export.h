@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "report/cli/inputs.h"
 #include "report/cli/options.h"
 #include "report/engine/reader.h"
 #include "report/forms/report.h"
@@ -14,7 +15,6 @@ namespace veskar::report {
 // Writes the rows of every input, adding what was read to counts; false,
 // having said why, when an input cannot be read or the rows not written
 // (the file of --output is then as it was).
-bool export_visits(const Options& options, const std::vector<Input>& inputs, const DoorNames& names,
-                   ReadCounts& counts);
+bool export_visits(const Options& options, const Opened& opened, const DoorNames& names, ReadCounts& counts);
 
 }  // namespace veskar::report

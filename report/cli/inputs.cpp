@@ -15,7 +15,9 @@
 #include "base/command.h"
 #include "platform/posix_platform.h"
 #include "report/cli/door_names.h"
+#include "report/cli/option_values.h"
 #include "report/cli/output_file.h"
+#include "report/cli/shown_name.h"
 #include "report/engine/summary.h"
 #include "textio/failure.h"
 #include "textio/paths.h"
@@ -59,8 +61,7 @@ std::vector<std::uint32_t> node_numbers(const std::vector<std::string>& files, T
 // doors' and callers' visit lengths and, unless the reports are named, the
 // busy hours and the nodes of a board of several.
 Selection selection_for(const Options& options, std::size_t nodes) {
-  if (!options.bulletin.empty())
-    return Selection{true, true, false, options.bulletin_style == BulletinStyle::ansi};
+  if (!options.bulletin.empty()) return Selection{true, true, false, options.bulletin_style == BulletinStyle::ansi};
   Selection selection = options.selection;
   if (options.form != Form::html) return selection;
   selection.lengths = selection.doors || selection.callers;
@@ -71,18 +72,48 @@ Selection selection_for(const Options& options, std::size_t nodes) {
   return selection;
 }
 
-// The bulletin or the report file must not overwrite what the report
-// reads or veskar's own files: refused before anything is read.
-bool output_allowed(const Options& options, const std::vector<Input>& inputs) {
-  const std::string& output = options.bulletin.empty() ? options.output : options.bulletin;
-  if (output.empty()) return true;
-  std::vector<int> input_fds;
-  for (const Input& input : inputs) input_fds.push_back(input.fd);
-  std::string refusal = output_refusal(output, input_fds);
-  if (refusal.empty()) return true;
-  complain(std::string("will not write the ") + (options.bulletin.empty() ? "report" : "bulletin") + " to " + output +
-           ": " + refusal);
-  return false;
+// The inputs and the door names file, as open handles.
+std::vector<int> handles_read(const std::vector<Input>& inputs, int names_fd) {
+  std::vector<int> fds;
+  for (const Input& input : inputs) fds.push_back(input.fd);
+  if (names_fd >= 0) fds.push_back(names_fd);
+  return fds;
+}
+
+// Opens file as an input; false, having said why, when it cannot be read.
+// A file that is not there yet (a node where no door was run) is left out,
+// and missing counts it; one that is an earlier input by another name (a
+// link, a node's directory linked) is read once.
+bool open_input(const std::string& file, const Options& options, std::vector<Input>& inputs, int& missing) {
+  if (file == "-" && options.input_closed) {
+    complain("cannot read standard input: it is closed");
+    return false;
+  }
+  Input input{file == "-" ? "standard input" : shown(file),
+              file == "-" ? 0 : ::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (input.fd < 0 && errno == ENOENT) {
+    complain("cannot open " + input.name + ": " + std::strerror(errno) + "; the report leaves it out");
+    missing += 1;
+    return true;
+  }
+  if (input.fd < 0) {
+    complain("cannot open " + input.name + ": " + std::strerror(errno));
+    return false;
+  }
+  struct stat st, earlier;
+  if (::fstat(input.fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    complain("cannot read " + input.name + ": it is a directory");
+    return false;
+  }
+  for (const Input& other : inputs) {
+    if (::fstat(other.fd, &earlier) == 0 && same_file(st, earlier)) {
+      complain(input.name + " is the same file as " + other.name + ": read once");
+      if (input.fd != 0) ::close(input.fd);
+      return true;
+    }
+  }
+  inputs.push_back(input);
+  return true;
 }
 
 }  // namespace
@@ -111,58 +142,86 @@ void tell_skipped(const Options& options, const ReadCounts& counts, const Report
   }
 }
 
-bool open_inputs(const Options& options, std::vector<std::string>& files, std::vector<Input>& inputs) {
+bool open_inputs(const Options& options, Opened& opened) {
+  std::vector<std::string> files = options.files;
   if (files.empty()) {
     std::string path = default_data_file();
     const char* home = std::getenv("VKPATH");
-    std::string whose = home != nullptr && *home != '\0' ? std::string("VKPATH=") + home : "VKPATH not set";
+    std::string whose = home != nullptr && *home != '\0' ? std::string("VKPATH=") + shown(home) : "VKPATH not set";
     if (path.empty()) {
       complain("no usage data file: " + whose + " does not name a usable directory");
       return false;
     }
     files.push_back(path);
   }
-  for (const std::string& file : files) {
-    Input input{file, file == "-" ? 0 : ::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file == "-") input.name = "standard input";
-    if (input.fd < 0) {
-      complain("cannot open " + file + ": " + std::strerror(errno));
+  const std::vector<std::string>& nodes = options.filter.nodes;
+  for (const std::string& node : nodes) {
+    if (std::none_of(files.begin(), files.end(), [&node](const std::string& file) { return node_of(file) == node; })) {
+      complain("no input is of the node " + shown(node) + " (--node names the directory of an input)");
       return false;
     }
-    struct stat st;
-    if (::fstat(input.fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-      complain("cannot read " + file + ": it is a directory");
-      return false;
-    }
-    inputs.push_back(input);
   }
-  return output_allowed(options, inputs);
+  for (const std::string& file : files) {
+    // The inputs of the nodes asked for, those only.
+    if (!nodes.empty() && std::find(nodes.begin(), nodes.end(), node_of(file)) == nodes.end()) continue;
+    std::size_t before = opened.inputs.size();
+    if (!open_input(file, options, opened.inputs, opened.missing)) return false;
+    if (opened.inputs.size() > before) opened.files.push_back(file);
+  }
+  opened.searched = files;
+  return true;
 }
 
-// The door names of --door-names, or of doors.txt beside the first input;
-// false, having said why, when they cannot be read.
-bool read_names(const Options& options, Report& report) {
-  bool beside = options.door_names.empty();
-  std::string path = beside ? door_names_beside(options.files.front()) : options.door_names;
-  if (path.empty()) return true;
-  std::string trouble = read_door_names(path, report.door_names, beside);
-  if (trouble.empty()) return true;
-  complain("cannot read the door names " + path + ": " + trouble);
+bool read_names(const Options& options, Opened& opened, Report& report) {
+  bool searching = options.door_names.empty();
+  std::vector<std::string> places = searching ? door_names_places(opened.searched) : std::vector{options.door_names};
+  for (const std::string& path : places) {
+    std::string trouble;
+    bool missing = false;
+    int fd = open_door_names(path, trouble, missing);
+    if (fd < 0 && missing && searching) continue;
+    if (fd >= 0) trouble = read_door_names(fd, report.door_names);
+    opened.names_fd = fd;
+    if (trouble.empty()) return true;
+    complain("cannot read the door names " + shown(path) + ": " + trouble);
+    return false;
+  }
+  return true;
+}
+
+bool output_allowed(const Options& options, const Opened& opened) {
+  bool bulletin = !options.bulletin.empty();
+  std::string output = bulletin ? options.bulletin : options.output.empty() ? "-" : options.output;
+  std::string what = bulletin ? "bulletin" : "report";
+  std::vector<int> fds = handles_read(opened.inputs, opened.names_fd);
+  std::string refusal;
+  if (output != "-") {
+    refusal = output_refusal(output, fds);
+  } else if (options.output_closed) {
+    complain("cannot write standard output: it is closed");
+    return false;
+  } else {
+    refusal = standard_output_refusal(fds);
+  }
+  if (refusal.empty()) return true;
+  complain("will not write the " + what + " to " + (output == "-" ? "standard output" : shown(output)) + ": " +
+           refusal);
   return false;
 }
 
-bool read_inputs(const Options& options, const std::vector<Input>& inputs, Report& report) {
+bool read_inputs(const Options& options, const Opened& opened, Report& report) {
   int jobs = workers_for(options);
   Tally tally;
-  std::vector<std::uint32_t> nodes = node_numbers(options.files, tally);
+  std::vector<std::uint32_t> nodes = node_numbers(opened.files, tally);
   report.selection = selection_for(options, tally.node_names.size());
   report.period_asked = !options.period_given.empty();
+  report.no_inputs = opened.inputs.empty();
   tally.selection = report.selection;
   tally.selection.callers |= tally.selection.nodes;  // the callers of each node are told apart by their numbers
   tally.partitions = std::vector<Partition>(static_cast<std::size_t>(jobs));
   Reporting reporting = reporting_for(options);
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    const Input& input = inputs[i];
+  for (std::size_t i = 0; i < opened.inputs.size(); ++i) {
+    const Input& input = opened.inputs[i];
     set_node(tally, nodes[i]);
     std::string trouble = read_input({input, options.filter, tally, report.counts, reporting, jobs});
     if (!trouble.empty()) {
@@ -173,8 +232,10 @@ bool read_inputs(const Options& options, const std::vector<Input>& inputs, Repor
   }
   report.filter = options.filter;
   report.top = options.top;
+  report.top_asked = !options.top_given.empty();
   report.encoding = options.encoding;
   report.title = options.title;
+  report.made_at = local_time_text(run_time());
   report.summary = summarise(tally, options.filter, options.top);
   tell_skipped(options, report.counts, reporting);
   return true;

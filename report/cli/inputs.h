@@ -13,14 +13,29 @@
 
 namespace veskar::report {
 
-// Opens every input before any is read, so that a missing one stops the
-// run before it reports on the others; files gets the default when it is
-// empty. Refuses an output that would overwrite an input or veskar's own
-// files.
-bool open_inputs(const Options& options, std::vector<std::string>& files, std::vector<Input>& inputs);
+// The inputs opened: the usage data files, each with the name it was
+// given (for its node), and the door names file; what was searched.
+struct Opened {
+  std::vector<Input> inputs;
+  std::vector<std::string> files;
+  int missing = 0;                     // inputs that are not there
+  std::vector<std::string> searched;   // every input named (or the default), for doors.txt
+  int names_fd = -1;                   // the door names file read, open
+};
 
-// The door names of --door-names, or of doors.txt beside the first input.
-bool read_names(const Options& options, Report& report);
+// Opens every input before any is read, so that one that cannot be read
+// stops the run before it reports on the others: the files of options, or
+// the default. One that is not there is told of and left out.
+bool open_inputs(const Options& options, Opened& opened);
+
+// The door names of --door-names, or of the first doors.txt beside an
+// input or in the directory above it.
+bool read_names(const Options& options, Opened& opened, Report& report);
+
+// Whether the bulletin or the report may be written where options say:
+// never over an input, the door names file or veskar's own files, nor to a
+// standard output that is one of the files read or is closed.
+bool output_allowed(const Options& options, const Opened& opened);
 
 // The workers to read with: --jobs, else one for each processor that the
 // program may run on.
@@ -33,6 +48,6 @@ void tell_skipped(const Options& options, const ReadCounts& counts, const Report
 
 // Reads every input into report: the reports selected for the form, their
 // totals summed up, and what was skipped.
-bool read_inputs(const Options& options, const std::vector<Input>& inputs, Report& report);
+bool read_inputs(const Options& options, const Opened& opened, Report& report);
 
 }  // namespace veskar::report

@@ -1,7 +1,10 @@
 // Option values read.
 #include "report/cli/option_values.h"
 
+#include <time.h>
+
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -28,9 +31,47 @@ long whole_number(const char* text, long low, long high, const char* option) {
   return value;
 }
 
+std::time_t run_time() {
+  const char* fixed = std::getenv("SOURCE_DATE_EPOCH");
+  long long seconds = 0;
+  const char* end = fixed != nullptr ? fixed + std::strlen(fixed) : nullptr;
+  if (fixed != nullptr && *fixed != '\0' && std::from_chars(fixed, end, seconds).ptr == end)
+    return static_cast<std::time_t>(seconds);
+  return std::time(nullptr);
+}
+
+std::string local_time_text(std::time_t time) {
+  struct tm local {};
+  char text[40], zone[8];
+  if (::localtime_r(&time, &local) == nullptr || std::strftime(text, 20, "%Y-%m-%dT%H:%M:%S", &local) == 0 ||
+      std::strftime(zone, sizeof zone, "%z", &local) != 5)
+    return std::string();
+  return std::string(text) + zone[0] + zone[1] + zone[2] + ":" + zone[3] + zone[4];
+}
+
+int today() {
+  std::time_t now = run_time();
+  struct tm local {};
+  if (::localtime_r(&now, &local) == nullptr) usage_error("the clock gives no date for today");
+  return day_number(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday).value_or(0);
+}
+
 int user_date(const char* text, const char* option) {
-  std::optional<int> day = parse_user_date(text);
-  if (!day) usage_error(std::string("invalid date for ") + option + ": '" + text + "' (mm-dd-yyyy or yyyy-mm-dd)");
+  std::string word = lower_case(text);
+  std::optional<int> day;
+  long before = -1;  // days before today, for a relative date
+  if (word == "today" || word == "yesterday") before = word == "today" ? 0 : 1;
+  if (word.size() > 1 && word.size() <= 8 && word[0] == '-' && word.find_first_not_of("0123456789", 1) == std::string::npos)
+    before = std::stol(word.substr(1));
+  if (before >= 0) {
+    day = today() - static_cast<int>(before);
+    if (*day < *parse_user_date("0001-01-01")) day.reset();  // before the years the report counts
+  } else {
+    day = parse_user_date(text);
+  }
+  if (!day)
+    usage_error(std::string("invalid date for ") + option + ": '" + text +
+                "' (mm-dd-yyyy, yyyy-mm-dd, today, yesterday or -N for N days before today, from 0001-01-01 on)");
   return *day;
 }
 

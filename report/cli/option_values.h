@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,16 @@ Value value_named(const char* text, const Named<Value> (&names)[N], const char* 
 
 // A whole number from low to high, for option (named in the message).
 long whole_number(const char* text, long low, long high, const char* option);
-// A date, mm-dd-yyyy or yyyy-mm-dd.
+// The time of the run: SOURCE_DATE_EPOCH's seconds when it is set (for
+// output made again the same, and for tests), else the clock's.
+std::time_t run_time();
+// A time by the local clock (TZ) as ISO 8601 gives it with its offset,
+// yyyy-mm-ddThh:mm:ss+hh:mm; empty when the clock gives none.
+std::string local_time_text(std::time_t time);
+// The day of the run by the local clock (TZ).
+int today();
+// A date: mm-dd-yyyy or yyyy-mm-dd, or today, yesterday or -N for N days
+// before today.
 int user_date(const char* text, const char* option);
 // The items of a comma-separated list.
 std::vector<std::string> list_items(const std::string& list);

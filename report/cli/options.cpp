@@ -44,10 +44,15 @@ const char kUsage[] =
     "                       (default Door usage)\n"
     "  -n, --top=N          the number of callers to show, and of doors in the\n"
     "                       bulletin (default 10, 0 for all)\n"
-    "  -s, --since=DATE     only visits on DATE or later (mm-dd-yyyy or yyyy-mm-dd)\n"
+    "  -s, --since=DATE     only visits on DATE or later: mm-dd-yyyy, yyyy-mm-dd,\n"
+    "                       today, yesterday or -N (N days before today)\n"
     "  -u, --until=DATE     only visits on DATE or earlier\n"
     "  -d, --door=LIST      only visits of these doors, comma-separated; may be\n"
     "                       given more than once\n"
+    "      --caller=LABEL   only visits of the caller LABEL (its bytes as in the\n"
+    "                       file); may be given more than once\n"
+    "      --node=NAME      only the inputs of node NAME (the name of an input's\n"
+    "                       directory); may be given more than once\n"
     "  -j, --jobs=N         read with N workers (default: one per processor that\n"
     "                       the program may use; 1 for no threads)\n"
     "  -q, --quiet          say nothing about the lines that are not records\n"
@@ -57,8 +62,9 @@ const char kUsage[] =
     "                       and the web page's time chart (by default by the span)\n"
     "      --door-names=FILE\n"
     "                       the doors' names, a line each: NUMBER NAME or\n"
-    "                       NUMBER,NAME (default: doors.txt beside the first FILE,\n"
-    "                       if there is one)\n"
+    "                       NUMBER,NAME (default: the first doors.txt found\n"
+    "                       beside each FILE in turn or in the directory above\n"
+    "                       it, if there is one)\n"
     "      --bars=STYLE     bar charts of block characters (blocks), of # (hash),\n"
     "                       or blocks when standard output is a UTF-8 terminal\n"
     "                       (auto, the default)\n"
@@ -123,7 +129,9 @@ enum {
   kPeriodOption,
   kDoorNamesOption,
   kBulletinStyleOption,
-  kTitleOption
+  kTitleOption,
+  kCallerOption,
+  kNodeOption
 };
 
 const struct option kLongOptions[] = {{"report", required_argument, nullptr, 'r'},
@@ -136,6 +144,8 @@ const struct option kLongOptions[] = {{"report", required_argument, nullptr, 'r'
                                       {"since", required_argument, nullptr, 's'},
                                       {"until", required_argument, nullptr, 'u'},
                                       {"door", required_argument, nullptr, 'd'},
+                                      {"caller", required_argument, nullptr, kCallerOption},
+                                      {"node", required_argument, nullptr, kNodeOption},
                                       {"bars", required_argument, nullptr, kBarsOption},
                                       {"encoding", required_argument, nullptr, kEncodingOption},
                                       {"jobs", required_argument, nullptr, 'j'},
@@ -204,6 +214,11 @@ void set_option(Options& options, int option, const std::string& typed) {
     case 'd':
       for (const std::string& door : list_items(optarg))
         options.filter.doors.push_back(static_cast<std::int16_t>(whole_number(door.c_str(), -32768, 32767, "--door")));
+      break;
+    case kCallerOption: options.filter.callers.push_back(optarg); break;
+    case kNodeOption:
+      if (*optarg == '\0') usage_error("--node needs a name");
+      options.filter.nodes.push_back(optarg);
       break;
     case 'j': options.jobs = static_cast<int>(whole_number(optarg, 1, 1024, "--jobs")); break;
     case 'q': options.quiet = true; break;

@@ -37,6 +37,9 @@ struct Options {
       style_given, title_given;
   int jobs = 0;  // 0: one per processor available
   bool quiet = false;
+  // Standard input or output was closed when the program started (it is
+  // /dev/null now, so that no file the run opens takes its place).
+  bool input_closed = false, output_closed = false;
 };
 
 // The options of argv. Throws UsageError for a command line that the

@@ -12,6 +12,7 @@
 
 #include "base/command.h"
 #include "report/cli/output_file.h"
+#include "report/cli/shown_name.h"
 #include "report/forms/bulletin_ansi.h"
 #include "report/forms/bulletin_ascii.h"
 #include "report/forms/csv.h"
@@ -59,7 +60,7 @@ bool write_report(const Options& options, Report& report) {
     std::string trouble = write_output(options.bulletin, ansi ? render_ansi_bulletin(report) : render_bulletin(report));
     if (trouble.empty()) return true;
     complain((options.bulletin == "-" ? std::string("cannot write standard output")
-                                      : "cannot write the bulletin " + options.bulletin) +
+                                      : "cannot write the bulletin " + shown(options.bulletin)) +
              ": " + trouble);
     return false;
   }
@@ -78,7 +79,7 @@ bool write_report(const Options& options, Report& report) {
   }
   std::string trouble = write_output(output, text);
   if (trouble.empty()) return true;
-  complain((output == "-" ? std::string("cannot write standard output") : "cannot write the report " + output) + ": " +
+  complain((output == "-" ? std::string("cannot write standard output") : "cannot write the report " + shown(output)) + ": " +
            trouble);
   return false;
 }

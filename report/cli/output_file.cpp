@@ -27,8 +27,6 @@ std::string directory_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // The temporary file while it exists, for the signal handler to remove.
 char pending_temp[4096];
 
@@ -111,6 +109,16 @@ std::string finish_replace(OutputFile& file, bool keep) {
 
 }  // namespace
 
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+std::string standard_output_refusal(const std::vector<int>& input_fds) {
+  struct stat out, input;
+  if (::fstat(1, &out) != 0 || !S_ISREG(out.st_mode)) return std::string();
+  for (int fd : input_fds)
+    if (::fstat(fd, &input) == 0 && same_file(out, input)) return "it is one of the files this report reads";
+  return std::string();
+}
+
 std::string output_refusal(const std::string& path, const std::vector<int>& input_fds) {
   if (path == "-") return std::string();
   std::string name = lower_case(last_name(path));
@@ -139,11 +147,17 @@ std::string open_output(const std::string& path, OutputFile& file) {
     return begin_replace(path, nullptr, file);
   }
   if (S_ISDIR(at.st_mode)) return "it is a directory";
-  if (S_ISLNK(at.st_mode)) return begin_replace(path, nullptr, file);
+  // A link to a regular file, or to nothing, is replaced; one to a pipe, a
+  // terminal or a device (/dev/stdout) is written through.
+  struct stat behind;
+  bool linked = S_ISLNK(at.st_mode);
+  if (linked && (::stat(path.c_str(), &behind) != 0 || S_ISREG(behind.st_mode)))
+    return begin_replace(path, nullptr, file);
+  if (linked && S_ISDIR(behind.st_mode)) return "it is a link to a directory";
   if (S_ISREG(at.st_mode)) return begin_replace(path, &at, file);
 
   // A FIFO or a device: written as it is.
-  int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_WRONLY | (linked ? 0 : O_NOFOLLOW) | O_CLOEXEC);
   if (fd < 0) return system_error("");
   struct stat opened;
   if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {  // replaced by a file meanwhile

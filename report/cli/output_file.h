@@ -5,6 +5,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -19,15 +20,22 @@ namespace veskar::report {
 // veskar.tmp or veskar.bbs in any case. "-" (standard output) always may.
 std::string output_refusal(const std::string& path, const std::vector<int>& input_fds);
 
+// Why standard output must not be written, or an empty text when it may:
+// it is a regular file that is one of the inputs (veskar-report FILE >> FILE).
+std::string standard_output_refusal(const std::vector<int>& input_fds);
+
+bool same_file(const struct stat& a, const struct stat& b);
+
 // Writes bytes as the whole of FILE and gives an empty text, or what went
 // wrong (FILE is then as it was):
 //  - "-" is standard output;
-//  - an existing FILE that is not a regular file nor a symbolic link (a FIFO
-//    that a display reads) is written directly;
+//  - an existing FILE that is not a regular file (a FIFO that a display
+//    reads), or a symbolic link to one (/dev/stdout), is written directly;
 //  - otherwise the bytes go to a temporary file in FILE's directory, which
 //    is synced, given the old file's permissions and owner (0644 less the
 //    umask when FILE is new) and renamed over FILE; a symbolic link at FILE
-//    is replaced, not followed, as if FILE were new. The temporary file is removed again when
+//    to a regular file or to nothing is replaced, not followed, as if FILE
+//    were new. The temporary file is removed again when
 //    the write fails or the program is stopped by SIGHUP, SIGINT or SIGTERM
 //    meanwhile.
 std::string write_output(const std::string& path, std::string_view bytes);

@@ -27,7 +27,10 @@ std::int64_t fill(const Source& source, char* data, std::size_t& held, std::size
   std::size_t own = source.block_size;
   std::int64_t got = 0;
   while (!ended && held < most && (held < 1 + own || !has_line_feed(data + 1 + own, held - 1 - own))) {
-    std::size_t want = file ? std::min(most, std::max(held, 1 + own + kFirstOverhang)) - held : most - held;
+    // A file's first read takes a few bytes past the block's own; when its
+    // last line runs on past them, the next read takes the rest.
+    std::size_t first = std::min(most, 1 + own + kFirstOverhang);
+    std::size_t want = (file && held < first ? first : most) - held;
     ssize_t n = file ? ::pread(source.input.fd, data + held, want, offset + static_cast<off_t>(held))
                      : ::read(source.input.fd, data + held, want);
     if (n < 0 && errno == EINTR) continue;
@@ -72,6 +75,15 @@ std::int64_t read_file_block(const Source& source, Block& block, std::int64_t in
   return got;
 }
 
+// The first bytes after an end mark that a sequence's block holds, for the
+// notes to tell padding from data.
+void keep_after_mark(const Block& block, std::size_t held, Sequence& sequence) {
+  if (block.end_mark < 0) return;
+  const char* after = block.data.get() + (block.end_mark - block.start) + 2;
+  const char* end = block.data.get() + held;
+  sequence.after_mark.assign(after, std::min(end, after + kPadding));
+}
+
 std::int64_t read_sequence_block(const Source& source, Sequence& sequence, Block& block, std::int64_t index) {
   char* data = block.data.get();
   std::size_t own = source.block_size;
@@ -88,6 +100,7 @@ std::int64_t read_sequence_block(const Source& source, Sequence& sequence, Block
   if (held > 1 + own) sequence.pending.assign(data + 1 + own, data + held);
   if (block.owned > 0) sequence.before = data[block.owned];
   cut_at_end_mark(block);
+  keep_after_mark(block, held, sequence);
   return got;
 }
 
@@ -98,14 +111,26 @@ std::int64_t read_block(Run& run, Block& block, std::int64_t index) {
   return read_sequence_block(run.source, run.sequence, block, index);
 }
 
-std::int64_t rest_of_sequence(int fd) {
-  std::int64_t rest = 0;
-  std::vector<char> buffer(1 << 16);
-  for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) != 0;) {
-    if (n < 0 && errno != EINTR) break;
-    rest += std::max<ssize_t>(n, 0);
+bool only_padding(const Run& run, std::int64_t mark) {
+  const Source& source = run.source;
+  std::int64_t after = (source.size >= 0 ? source.size : run.schedule.streamed) - mark - 1;
+  if (after >= static_cast<std::int64_t>(kPadding)) return false;
+  std::string bytes;
+  if (source.size >= 0) {
+    bytes.resize(static_cast<std::size_t>(after));
+    if (::pread(source.input.fd, bytes.data(), bytes.size(), source.base + mark + 1) != static_cast<ssize_t>(after))
+      return false;
+  } else {
+    // What the pipe holds after the bytes read, up to the padding's end.
+    bytes = run.sequence.after_mark;
+    char more[kPadding];
+    for (ssize_t n = 1; n != 0 && bytes.size() < kPadding && bytes.find_first_not_of(kEndMark) == std::string::npos;) {
+      n = ::read(source.input.fd, more, kPadding - bytes.size());
+      if (n < 0 && errno != EINTR) return false;
+      if (n > 0) bytes.append(more, static_cast<std::size_t>(n));
+    }
   }
-  return rest;
+  return bytes.size() < kPadding && bytes.find_first_not_of(kEndMark) == std::string::npos;
 }
 
 }  // namespace veskar::report

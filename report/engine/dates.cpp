@@ -11,16 +11,21 @@ namespace {
 
 constexpr char kDate[] = "dd-dd-dddd", kIsoDate[] = "dddd-dd-dd";
 
+std::optional<int> report_day(int year, int month, int day) {
+  if (year < kFirstYear) return std::nullopt;
+  return day_number(year, month, day);
+}
+
 }  // namespace
 
 std::optional<int> parse_file_date(std::string_view text) {
   if (text.size() != sizeof kDate - 1 || !matches(text.data(), text.size(), kDate)) return std::nullopt;
-  return day_number(number_at(text.data() + 6, 4), number_at(text.data(), 2), number_at(text.data() + 3, 2));
+  return report_day(number_at(text.data() + 6, 4), number_at(text.data(), 2), number_at(text.data() + 3, 2));
 }
 
 std::optional<int> parse_user_date(std::string_view text) {
   if (text.size() == 10 && matches(text.data(), text.size(), kIsoDate))
-    return day_number(number_at(text.data(), 4), number_at(text.data() + 5, 2), number_at(text.data() + 8, 2));
+    return report_day(number_at(text.data(), 4), number_at(text.data() + 5, 2), number_at(text.data() + 8, 2));
   return parse_file_date(text);
 }
 

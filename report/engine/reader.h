@@ -34,8 +34,8 @@ struct Input {
 struct ReadCounts {
   std::int64_t lines = 0;
   std::int64_t records = 0;  // usage records, filtered out or not
-  std::int64_t skipped = 0;  // pieces of lines that are not records
-  std::int64_t unread = 0;   // bytes after an end mark
+  std::int64_t skipped = 0;  // lines that are not records, or hold a piece that is none
+  std::int64_t unread = 0;   // bytes after an end mark but padding (of a pipe, those read)
 };
 
 // Where the reader tells of what it skipped (nowhere when messages is

@@ -19,6 +19,8 @@
 namespace veskar::report {
 
 constexpr std::int64_t kNone = INT64_MAX;
+// End marks after the first that may follow it as padding, one less than this.
+constexpr std::size_t kPadding = 128;
 // Bytes read between the progress line's updates.
 constexpr std::int64_t kProgressStep = std::int64_t{32} << 20;
 
@@ -65,6 +67,7 @@ struct Sequence {
   char before = '\n';
   std::vector<char> pending;
   bool ended = false;
+  std::string after_mark;  // the first bytes read after an end mark, kPadding at most
 };
 
 // Which blocks are read, and the batches waiting to be counted; under the
@@ -90,6 +93,8 @@ struct Notes {
   std::int64_t taken = 0;
   std::int64_t end_block = kNone;  // one past the block that found the end mark
   ReadCounts counts;
+  std::int64_t last_skipped_line = -1;  // of the input, from 0
+  std::int64_t last_named_line = -1;
   std::int64_t log_lines = 0;
   std::int64_t end_mark = -1;
   int last_is_line_feed = -1;
@@ -143,8 +148,11 @@ void run_threads(std::size_t count, void (*work)(void*, std::size_t), void* cont
 // system could not read them.
 std::int64_t read_block(Run& run, Block& block, std::int64_t index);
 
-// Bytes left in a sequence, read and counted.
-std::int64_t rest_of_sequence(int fd);
+// Whether what follows the end mark at offset mark is only padding: fewer
+// than kPadding bytes to the end of the input, all end marks (as XMODEM
+// leaves them, and as veskar appends over them). Of an input in sequence,
+// no more is read than that takes.
+bool only_padding(const Run& run, std::int64_t mark);
 
 // Takes the notes of the blocks scanned, in order, as far as they go, and
 // shows the progress line.

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/calendar.h"
+#include "report/engine/dates.h"
 #include "report/engine/digits.h"
 
 namespace veskar::report {
@@ -14,7 +15,9 @@ namespace {
 
 constexpr char kDate[] = "dd-dd-dddd", kTime[] = "dd:dd";
 constexpr char kOpening[] = "\"dd-dd-dddd\",\"dd:dd\",\"dd:dd\",";
-constexpr char kQuoteOrEndMark[] = {'"', kEndMark, '\0'};
+// What ends the quick look at a label in quotes: a quote, and the bytes
+// that no label holds but a zero byte (which ends the search by itself).
+constexpr char kLookedFor[] = {'"', kEndMark, '\r', '\0'};
 constexpr char kLogLine[] = "dd-dd-dddd  dd:dd  dd:dd";
 
 // One of the three texts that open a record, of pattern's form, at
@@ -52,14 +55,18 @@ bool integer_field(std::string_view line, std::size_t& at, std::int16_t& value) 
   return true;
 }
 
-// The rest of a label's checks, for one with quotes in it or long enough
-// to hold the opening of a record: no such opening at a quote from at on;
-// quotes as veskar writes them, or doubled by a spreadsheet when they all
-// come in pairs, which are undoubled in place.
+// The rest of a label's checks, for one with quotes, a zero byte, an end
+// mark or a carriage return in it, or bare: none of those three bytes and no
+// opening of a record at a quote from at on, each looked for only up to the
+// first of them (where the piece is cut short, so that a long line of them
+// is read in linear time); quotes as veskar writes them, or doubled by a
+// spreadsheet when they all come in pairs, which are undoubled in place.
 bool quotes_in_label(char* line, std::size_t size, std::size_t at, bool quoted, std::string_view& label) {
   std::size_t from = static_cast<std::size_t>(label.data() - line), to = from + label.size(), quotes = 0;
   for (std::size_t i = at; i < to; ++i) {
-    if (line[i] != '"') continue;
+    char c = line[i];
+    if (c == '\0' || c == kEndMark || c == '\r') return false;
+    if (c != '"') continue;
     if (record_opening(line + i, size - i)) return false;
     quotes += i >= from;
   }
@@ -80,23 +87,26 @@ bool quotes_in_label(char* line, std::size_t size, std::size_t at, bool quoted, 
 }
 
 // The caller label at line[at], to the end of the line: in quotes when
-// quoted (to the last quote), else bare or in quotes. It holds no zero byte
-// and no end mark.
+// quoted (to the last quote), else bare or in quotes. It holds no zero
+// byte, no end mark and no carriage return.
 bool label_field(char* line, std::size_t size, std::size_t at, bool quoted, std::string_view& label) {
   bool in_quotes = at < size && line[at] == '"';
   if ((quoted && !in_quotes) || (in_quotes && (size - at < 2 || line[size - 1] != '"'))) return false;
   std::size_t from = at + in_quotes, to = size - in_quotes;
   label = std::string_view(line + from, to - from);
-  // In quotes, the closing one ends the search for a quote, an end mark or
-  // a zero byte inside; a label without them holds no record's opening.
-  if (in_quotes && std::strcspn(label.data(), kQuoteOrEndMark) == label.size()) return true;
-  if (std::memchr(label.data(), '\0', label.size()) != nullptr ||
-      std::memchr(label.data(), kEndMark, label.size()) != nullptr)
-    return false;
+  // In quotes, the closing one ends the search for a quote or a byte that
+  // no label holds; a label without them holds no record's opening.
+  if (in_quotes && std::strcspn(label.data(), kLookedFor) == label.size()) return true;
   return quotes_in_label(line, size, at, quoted, label);
 }
 
 ParsedRecord fault(RecordFault why) { return ParsedRecord{why, Record{}}; }
+
+// The day number of a record's date, computed in the parser: as a call it
+// cost some 5% of a run's instructions.
+[[gnu::flatten]] std::optional<int> record_day(int year, int month, int day) {
+  return day_number(year, month, day);
+}
 
 }  // namespace
 
@@ -113,6 +123,7 @@ const char* fault_text(RecordFault fault) {
     case RecordFault::minutes: return "the elapsed minutes are not a whole number from -32768 to 32767";
     case RecordFault::door: return "the door number is not a whole number from -32768 to 32767";
     case RecordFault::label: return "the caller label is not a quoted text ending the line";
+    case RecordFault::year: return "the year 0000 is before the years the report counts (0001 to 9999)";
   }
   return "";
 }
@@ -136,8 +147,10 @@ ParsedRecord parse_record(char* bytes, std::size_t size) {
     if ((start = opening_field(line, at, quoted, kTime)) == nullptr) return fault(RecordFault::start_field);
     if ((finish = opening_field(line, at, quoted, kTime)) == nullptr) return fault(RecordFault::finish_field);
   }
-  std::optional<int> day = day_number(number_at(date + 6, 4), number_at(date, 2), number_at(date + 3, 2));
+  int year = number_at(date + 6, 4);
+  std::optional<int> day = record_day(year, number_at(date, 2), number_at(date + 3, 2));
   if (!day) return fault(RecordFault::date);
+  if (year < kFirstYear) return fault(RecordFault::year);
   int hour = hour_of(start);
   if (hour < 0) return fault(RecordFault::start_time);
   if (hour_of(finish) < 0) return fault(RecordFault::finish_time);

@@ -38,6 +38,7 @@ enum class RecordFault : std::uint8_t {
   minutes,
   door,
   label,
+  year,
 };
 
 const char* fault_text(RecordFault fault);
@@ -52,7 +53,8 @@ struct ParsedRecord {
 
 // Reads bytes (one line without its line feed; a carriage return before it
 // is allowed) as a usage record. A label never holds a zero byte, an end
-// mark or the opening of another record (see record_opening). A label that
+// mark, a carriage return or the opening of another record (see
+// record_opening). A label that
 // a spreadsheet quoted is undoubled in place, in bytes.
 ParsedRecord parse_record(char* bytes, std::size_t size);
 

@@ -2,12 +2,15 @@
 // damage shows, and each piece read as a usage record or skipped. (The
 // block reader, reader.h, cuts an input into blocks and hands them out.)
 //
-// A line ends at a line feed. Within a line, a run of zero bytes (what a
-// power cut leaves) is a piece of its own, and the opening of a record (see
-// record_opening) begins a new piece: the record before it was torn and the
-// next one glued on. A piece is read as a record or skipped; so is one of
-// more than kMaxLine bytes, without its end being looked for. The first end
-// mark (byte 26) ends the data: a block's data are cut short there.
+// A line ends at a line feed, or at a carriage return that no line feed
+// follows (old spreadsheet programs end lines so). Within a line, a run of
+// zero bytes (what a power cut leaves) is a piece of its own, and the
+// opening of a record (see record_opening) begins a new piece: the record
+// before it was torn and the next one glued on. A piece is read as a record
+// or skipped; so is one of more than kMaxLine bytes (its line end not
+// counted), without its end being looked for. A line with a skipped piece
+// counts once as skipped, however many it has. The first end mark (byte 26)
+// ends the data: a block's data are cut short there.
 //
 // An input is cut into blocks at fixed offsets. A block reads the pieces
 // that begin among its own bytes; the last of them may run on into the next
@@ -42,18 +45,22 @@ struct Block {
 };
 
 struct Skip {
-  std::int64_t line;  // line feeds before it among the block's own bytes
+  std::int64_t line;  // line ends before it among the block's own bytes
   const char* reason;
 };
 
-// What a block found, besides its visits.
+// What a block found, besides its visits. Its lines are numbered by the
+// line ends before them among its own bytes: its line 0 may have begun in
+// the block before.
 struct BlockNote {
-  std::int64_t lines = 0;  // line feeds among its own bytes, before an end mark
+  std::int64_t lines = 0;  // line ends among its own bytes, before an end mark
   std::int64_t records = 0;
-  std::int64_t skipped = 0;
-  std::int64_t log_lines = 0;    // skipped pieces that look like usage log lines
+  std::int64_t skipped = 0;           // lines with a skipped piece
+  std::int64_t first_skip_line = -1;  // the first and the last of them, -1 for none
+  std::int64_t last_skip_line = -1;
+  std::int64_t log_lines = 0;    // skipped lines that look like usage log lines
   std::int64_t end_mark = -1;    // the offset of the end mark it found
-  int last_is_line_feed = -1;    // of its own bytes before an end mark: 1 or 0, -1 for none
+  int last_is_line_feed = -1;    // whether its last own byte before an end mark ends a line: 1 or 0, -1 for none
   std::array<Skip, kNamedSkips> skips{};
   int named = 0;
 };

@@ -53,10 +53,10 @@ Table bulletin_doors(const Report& report, std::size_t top) {
   return doors;
 }
 
-Table bulletin_callers(const Report& report) {
+Table bulletin_callers(const Report& report, std::size_t top) {
   bool named = !report.door_names.empty();
   Table callers({"Rank", "Caller", "Visits", "Minutes", "Favourite door"}, {true, false, true, true, !named});
-  for (std::size_t i = 0; i < report.summary.callers.size(); ++i) {
+  for (std::size_t i = 0; i < top; ++i) {
     const CallerRow& row = report.summary.callers[i];
     std::string door = number(row.top_door);
     std::string name = bulletin_text(door_name(report.door_names, row.top_door, report.encoding), kBulletinName, "");
@@ -68,11 +68,24 @@ Table bulletin_callers(const Report& report) {
   return callers;
 }
 
+
+// Without --top, the doors and callers that leave the bulletin 23 lines,
+// with its title, span and totals: on a screen of 24, the host's prompt
+// fits below it.
+constexpr std::size_t kScreenDoors = 8, kScreenCallers = 7;
+
+// How many of rows the bulletin shows: those asked for, or as many as fit
+// its screen.
+std::size_t shown(const Report& report, std::size_t rows, std::size_t fit) {
+  std::size_t most = !report.top_asked ? fit : report.top == 0 ? rows : report.top;
+  return std::min(most, rows);
+}
+
 }  // namespace
 
 std::string render_bulletin(const Report& report) {
   const Summary& summary = report.summary;
-  std::size_t top = report.top == 0 ? summary.doors.size() : std::min(report.top, summary.doors.size());
+  std::size_t top = shown(report, summary.doors.size(), kScreenDoors);
   std::vector<std::string> lines;
   lines.push_back(centred(report.title.empty() ? "TOP DOORS AND CALLERS"
                                                : ascii_text(label_characters(report.title, Encoding::automatic))));
@@ -84,7 +97,8 @@ std::string render_bulletin(const Report& report) {
     for (const std::string& line : bulletin_doors(report, top).lines("  ", kBulletinWidth, Bars::hash))
       lines.push_back(line);
     lines.push_back("");
-    for (const std::string& line : bulletin_callers(report).lines("  ", kBulletinWidth, Bars::hash))
+    for (const std::string& line : bulletin_callers(report, shown(report, summary.callers.size(), kScreenCallers))
+                                       .lines("  ", kBulletinWidth, Bars::hash))
       lines.push_back(line);
     lines.push_back("");
     lines.push_back(centred(plural(summary.all.visits, "visit", "visits") + ", " +

@@ -31,8 +31,9 @@ footer{margin-top:2.5rem;padding-bottom:1.5rem;font-size:.85rem}
 .figures dd{margin:0;font-size:1.45rem;font-weight:600;font-variant-numeric:tabular-nums}
 .figures dd.range{font-size:1.05rem;padding-top:.3rem}
 .range time{white-space:nowrap}
-.pair{display:grid;gap:16px}
-@media (min-width:900px){.pair{grid-template-columns:minmax(0,480px) minmax(0,1fr);align-items:start}}
+.pair{display:flex;flex-wrap:wrap;gap:16px;align-items:flex-start}
+.pair>figure{flex:1 1 400px;max-width:523px}
+.pair>.scroll{flex:1 1 auto;max-width:100%}
 .scroll{overflow-x:auto}
 table{border-collapse:collapse;font-variant-numeric:tabular-nums;min-width:100%}
 th,td{padding:5px 10px;border-bottom:1px solid var(--line);text-align:right;white-space:nowrap}
@@ -41,11 +42,12 @@ thead th{color:var(--muted);font-weight:600;font-size:.85rem}
 .label{text-align:left;white-space:normal;overflow-wrap:anywhere;min-width:8em}
 .none{color:var(--muted);font-style:italic}
 figure.chart{margin:0}
-svg.bars{display:block;width:100%;max-width:520px;height:auto}
+svg.bars{display:block;width:100%;max-width:523px;height:auto}
 svg.bars text{fill:var(--fg);font-size:13px}
 svg.bars text.label{text-anchor:end}
 svg rect{fill:var(--bar)}
-.chart-columns{margin:0 0 .4rem}
+.chart-columns{display:grid;grid-template-columns:auto minmax(0,1fr);gap:6px;margin:0 0 .4rem}
+.values{display:flex;flex-direction:column;justify-content:space-between;height:180px;font-size:.8rem;line-height:1;color:var(--muted);text-align:right;font-variant-numeric:tabular-nums}
 svg.columns{display:block;width:100%;height:180px;border-bottom:1px solid var(--muted)}
 .axis{position:relative;height:1.4em;font-size:.8rem;color:var(--muted)}
 .axis span{position:absolute;top:.15em;white-space:nowrap;transform:translateX(-50%)}
@@ -62,6 +64,13 @@ svg.heat .l3{fill-opacity:.8}
 details{margin-top:.6rem}
 summary{cursor:pointer;color:var(--muted)}
 )";
+
+// A time of ISO 8601, yyyy-mm-ddThh:mm:ss+hh:mm, as the footer shows it:
+// yyyy-mm-dd hh:mm +hh:mm.
+std::string made_at_text(const std::string& iso) {
+  if (iso.size() < 25) return iso;
+  return iso.substr(0, 10) + " " + iso.substr(11, 5) + " " + iso.substr(19);
+}
 
 // The bars of the doors' and the nodes' charts: those of most minutes.
 constexpr std::size_t kChartBars = 25;
@@ -88,7 +97,7 @@ std::string page_start(const Report& report) {
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"
       "<title>" + html_escape(title) + (span.empty() ? "" : ", " + span) + "</title>\n<style>\n" + kStyle +
       "</style>\n</head>\n<body>\n<header>\n<h1>" + html_escape(title) + "</h1>\n";
-  std::string doors = only_doors_text(report);
+  std::string doors = only_text(report);
   if (!span.empty() || !doors.empty())
     out += "<p>" + html_escape(span) + (span.empty() || doors.empty() ? "" : ". ") + html_escape(doors) + "</p>\n";
   return out + "</header>\n<main>\n";
@@ -211,9 +220,12 @@ std::string render_html(const Report& report) {
     if (selection.busy) out += busy_section(report);
   }
   const ReadCounts& counts = report.counts;
-  out += "</main>\n<footer>\n<p>Made by veskar-report from " + plural(counts.records, "usage record", "usage records") +
-         " in " + plural(counts.lines, "line", "lines") +
-         (counts.skipped > 0 ? ", " + plural(counts.skipped, "piece", "pieces") + " of lines skipped" : std::string()) +
+  std::string made_at = report.made_at.empty() ? std::string()
+                                               : " at <time datetime=\"" + html_escape(report.made_at) + "\">" +
+                                                     html_escape(made_at_text(report.made_at)) + "</time>";
+  out += "</main>\n<footer>\n<p>Made by veskar-report" + made_at + " from " +
+         plural(counts.records, "usage record", "usage records") + " in " + plural(counts.lines, "line", "lines") +
+         (counts.skipped > 0 ? ", " + plural(counts.skipped, "line", "lines") + " skipped" : std::string()) +
          ".</p>\n</footer>\n</body>\n</html>\n";
   return out;
 }

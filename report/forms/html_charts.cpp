@@ -18,9 +18,10 @@ std::int64_t largest_of(const std::vector<std::int64_t>& values) {
 }
 
 // The bar chart's geometry, in CSS pixels: a row per bar, the labels right-
-// aligned before the bars, the value after each bar's end.
-constexpr std::int64_t kRow = 24, kBarHeight = 16, kLabelEnd = 92, kBarsStart = 98, kBarsSpace = 232;
-constexpr std::size_t kLabelColumns = 12;
+// aligned before the bars, as wide as the longest needs up to 28 columns
+// (some 7.7 pixels a column), the value after each bar's end.
+constexpr std::int64_t kRow = 24, kBarHeight = 16, kColumnsOf92 = 12, kBarsSpace = 232, kAfterBars = 70;
+constexpr std::size_t kFewestLabelColumns = 6, kMostLabelColumns = 28;
 
 // The heat map's: the names of the rows before the squares, the hours above
 // them.
@@ -68,19 +69,26 @@ std::string table_html(const HtmlTable& table) {
 
 std::string bar_chart(const std::vector<ChartBar>& bars, const std::string& name) {
   std::vector<std::int64_t> values;
-  for (const ChartBar& bar : bars) values.push_back(bar.value);
+  std::size_t columns = kFewestLabelColumns;
+  for (const ChartBar& bar : bars) {
+    values.push_back(bar.value);
+    columns = std::max(columns, std::min(kMostLabelColumns, text_columns(bar.label)));
+  }
   std::int64_t largest = largest_of(values);
+  std::int64_t label_end = (92 * static_cast<std::int64_t>(columns) + kColumnsOf92 - 1) / kColumnsOf92;
+  std::int64_t bars_start = label_end + 6;
   std::string height = number(static_cast<std::int64_t>(bars.size()) * kRow + 4);
-  std::string out = "<svg class=\"bars\" viewBox=\"0 0 400 " + height + "\" width=\"400\" height=\"" + height +
-                    "\" role=\"img\" aria-label=\"" + html_escape(name) + "\">\n";
+  std::string width = number(bars_start + kBarsSpace + kAfterBars);
+  std::string out = "<svg class=\"bars\" viewBox=\"0 0 " + width + " " + height + "\" width=\"" + width +
+                    "\" height=\"" + height + "\" role=\"img\" aria-label=\"" + html_escape(name) + "\">\n";
   for (std::size_t i = 0; i < bars.size(); ++i) {
     const ChartBar& bar = bars[i];
-    std::int64_t top = static_cast<std::int64_t>(i) * kRow + 2, width = scaled(bar.value, largest, kBarsSpace);
-    std::string label = utf8_within(label_characters(bar.label, Encoding::utf8), kLabelColumns);
-    out += "<g><title>" + html_escape(bar.tip) + "</title><text class=\"label\" x=\"" + number(kLabelEnd) +
-           "\" y=\"" + number(top + 16) + "\">" + html_escape(label) + "</text><rect x=\"" + number(kBarsStart) +
-           "\" y=\"" + number(top + 4) + "\" width=\"" + number(width) + "\" height=\"" + number(kBarHeight) +
-           "\" rx=\"2\"/><text x=\"" + number(kBarsStart + width + 6) + "\" y=\"" + number(top + 16) + "\">" +
+    std::int64_t top = static_cast<std::int64_t>(i) * kRow + 2, length = scaled(bar.value, largest, kBarsSpace);
+    std::string label = utf8_within(label_characters(bar.label, Encoding::utf8), columns);
+    out += "<g><title>" + html_escape(bar.tip) + "</title><text class=\"label\" x=\"" + number(label_end) +
+           "\" y=\"" + number(top + 16) + "\">" + html_escape(label) + "</text><rect x=\"" + number(bars_start) +
+           "\" y=\"" + number(top + 4) + "\" width=\"" + number(length) + "\" height=\"" + number(kBarHeight) +
+           "\" rx=\"2\"/><text x=\"" + number(bars_start + length + 6) + "\" y=\"" + number(top + 16) + "\">" +
            html_escape(bar.shown) + "</text></g>\n";
   }
   return out + "</svg>\n";
@@ -91,9 +99,13 @@ std::string column_chart(const std::vector<ChartColumn>& columns, const std::vec
   std::vector<std::int64_t> values;
   for (const ChartColumn& column : columns) values.push_back(column.value);
   std::int64_t largest = largest_of(values);
-  // Ten units a column and a thousand in height, stretched to the chart's
-  // box; the columns' gaps narrow with it.
-  std::string out = "<div class=\"chart-columns\">\n<svg class=\"columns\" viewBox=\"0 0 " +
+  // The values at the top, the middle and the foot of the columns' height
+  // beside them; ten units a column and a thousand in height, stretched to
+  // the chart's box, the columns' gaps narrowing with it.
+  std::string half = largest % 2 == 0 ? number(largest / 2) : number(largest / 2) + ".5";
+  std::string out = "<div class=\"chart-columns\">\n<div class=\"values\" aria-hidden=\"true\"><span>" +
+                    number(largest) + "</span><span>" + half + "</span><span>0</span></div>\n<div class=\"plot\">\n" +
+                    "<svg class=\"columns\" viewBox=\"0 0 " +
                     number(static_cast<std::int64_t>(columns.size()) * 10) +
                     " 1000\" preserveAspectRatio=\"none\" role=\"img\" aria-label=\"" + html_escape(name) + "\">\n";
   for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -118,7 +130,7 @@ std::string column_chart(const std::vector<ChartColumn>& columns, const std::vec
     }
     out += "<span " + place + ">" + html_escape(label.text) + "</span>";
   }
-  return out + "</div>\n</div>\n";
+  return out + "</div>\n</div>\n</div>\n";
 }
 
 std::string heat_chart(const std::vector<std::string>& rows, const std::vector<HeatSquare>& squares,

@@ -34,9 +34,9 @@ struct HtmlTable {
 
 std::string table_html(const HtmlTable& table);
 
-// A bar of a bar chart: its label (UTF-8, cut to fit the chart; the tip
-// has it whole), the figures it stands for in words, its value and the
-// value as shown at its end.
+// A bar of a bar chart: its label (UTF-8, cut to 28 columns, the chart as
+// wide as its longest label needs; the tip has it whole), the figures it
+// stands for in words, its value and the value as shown at its end.
 struct ChartBar {
   std::string label;
   std::string tip;
@@ -44,8 +44,8 @@ struct ChartBar {
   std::string shown;
 };
 
-// Horizontal bars, one a row, as long as the largest value allows; 400 CSS
-// pixels wide at most, narrower on a narrow screen.
+// Horizontal bars, one a row, as long as the largest value allows; 354 to
+// 523 CSS pixels wide at most, by the labels, narrower on a narrow screen.
 std::string bar_chart(const std::vector<ChartBar>& bars, const std::string& name);
 
 // A column of a column chart, and the labels under the columns (by index).
@@ -59,7 +59,8 @@ struct AxisLabel {
 };
 
 // Columns side by side across the width of the page, as tall as the largest
-// value allows, with labels under them.
+// value allows, with labels under them and the values of the top, the
+// middle and the foot of their height beside them.
 std::string column_chart(const std::vector<ChartColumn>& columns, const std::vector<AxisLabel>& labels,
                          const std::string& name);
 

@@ -178,7 +178,20 @@ std::string render_json(const Report& report) {
   out += "  \"filter\": {\"since\": " + json_date(report.filter.since) +
          ", \"until\": " + json_date(report.filter.until) + ", \"doors\": [";
   for (std::size_t i = 0; i < doors.size(); ++i) out += (i > 0 ? ", " : "") + number(doors[i]);
-  out += "]},\n";
+  out += "]";
+  // The callers' and nodes' members only when they are asked for.
+  auto texts = [&out](const char* name, const std::vector<std::string>& items, Encoding encoding) {
+    if (items.empty()) return;
+    out += std::string(", \"") + name + "\": [";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (i > 0) out += ", ";
+      out += json_text(utf8_text(label_characters(items[i], encoding)));
+    }
+    out += "]";
+  };
+  texts("callers", report.filter.callers, report.encoding);
+  texts("nodes", report.filter.nodes, Encoding::automatic);
+  out += "},\n";
   out += "  \"visits\": " + number(summary.all.visits) + ",\n  \"minutes\": " + number(summary.all.minutes) +
          ",\n  \"first_date\": " + json_date(summary.first_day) + ",\n  \"last_date\": " + json_date(summary.last_day);
   if (report.selection.callers)

@@ -32,11 +32,14 @@ struct Report {
   bool period_asked = false;  // selection.period was asked for: the page's time chart is by it, not by the span
   Filter filter;
   std::size_t top = 10;  // callers asked for, 0 for all
+  bool top_asked = false;  // top was given, not the default
   ReadCounts counts;     // of every input together
   Encoding encoding = Encoding::automatic;  // of the labels
   std::size_t columns = 79;                 // the widest line of the text form
   DoorNames door_names;                     // shown beside the door numbers where there are any
   std::string title;  // the heading of the bulletin and the page as given (bytes), empty for the default
+  bool no_inputs = false;  // none of the inputs is there yet
+  std::string made_at;     // when the report was made, yyyy-mm-ddThh:mm:ss+hh:mm local time; empty: not said
 };
 
 }  // namespace veskar::report

@@ -30,6 +30,7 @@ std::string door_list(const Report& report) {
 
 std::string no_visits_text(const Report& report) {
   const Filter& filter = report.filter;
+  if (report.no_inputs) return "No door visits yet.";
   std::string out = "No door visits";
   if (!filter.doors.empty()) out += std::string(" of door") + (filter.doors.size() > 1 ? "s " : " ") + door_list(report);
   if (filter.since && filter.until) {
@@ -50,9 +51,24 @@ std::string callers_heading(const Report& report) {
   return "Callers by minutes";
 }
 
-std::string only_doors_text(const Report& report) {
-  if (report.filter.doors.empty()) return std::string();
-  return std::string("Only door") + (report.filter.doors.size() > 1 ? "s " : " ") + door_list(report);
+std::string only_text(const Report& report) {
+  const Filter& filter = report.filter;
+  std::vector<std::string> parts;
+  if (!filter.doors.empty()) parts.push_back(std::string("door") + (filter.doors.size() > 1 ? "s " : " ") + door_list(report));
+  auto listed = [&parts](const std::vector<std::string>& items, const char* one, const char* many, auto shown) {
+    if (items.empty()) return;
+    std::string part = items.size() > 1 ? many : one;
+    for (std::size_t i = 0; i < items.size(); ++i)
+      part += (i == 0 ? " " : i + 1 == items.size() ? " and " : ", ") + shown(items[i]);
+    parts.push_back(part);
+  };
+  listed(filter.callers, "caller", "callers",
+         [&report](const std::string& label) { return "\"" + utf8_text(label_characters(label, report.encoding)) + "\""; });
+  listed(filter.nodes, "node", "nodes",
+         [](const std::string& node) { return utf8_text(label_characters(node, Encoding::automatic)); });
+  std::string out;
+  for (const std::string& part : parts) out += (out.empty() ? "Only " : "; ") + part;
+  return out;
 }
 
 std::u32string door_name(const DoorNames& names, std::int16_t door, Encoding encoding) {

@@ -14,9 +14,9 @@ namespace veskar::report {
 std::string no_visits_text(const Report& report);
 // The heading of the callers: "Top 10 of 52 callers by minutes".
 std::string callers_heading(const Report& report);
-// The doors that the filter keeps: "Only doors 3 and 7", empty for every
-// door.
-std::string only_doors_text(const Report& report);
+// What the filter keeps besides the days: "Only doors 3 and 7; caller
+// "HN"; node node1", empty for every door, caller and node.
+std::string only_text(const Report& report);
 
 // The characters of door's name, none when it has no name.
 std::u32string door_name(const DoorNames& names, std::int16_t door, Encoding encoding);

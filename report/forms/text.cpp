@@ -178,7 +178,8 @@ void add_headline(std::string& out, const Report& report) {
   if (summary.first_day)
     headline += (headline.size() + 2 + span_text(summary).size() <= report.columns ? ", " : ",\n") + span_text(summary);
   out += headline + kTextEnd;
-  if (!report.filter.doors.empty()) add_words(out, only_doors_text(report), report.columns);
+  std::string only = only_text(report);
+  if (!only.empty()) add_words(out, only, report.columns);
 }
 
 void add_section(std::string& out, const std::string& title, const std::vector<std::string>& lines) {

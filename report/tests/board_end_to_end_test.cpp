@@ -60,16 +60,19 @@ TEST_F(Board, EveryReportInEveryFormMatchesItsGolden) {
   });
 }
 
-TEST_F(Board, DoorNamesFromAFileOrFromDoorsTxtBesideTheFirstInput) {
+TEST_F(Board, DoorNamesFromAFileOrFromDoorsTxtBesideAnInput) {
   std::vector<std::string> csv = with(kEveryReport, {"-fcsv"});
   std::string expected = golden("board.csv");
-  // node2 first: its directory has no doors.txt, so there are no names
-  // unless a file is named.
   EXPECT_EQ(run_report(with(csv, {"--door-names", file("elsewhere/names"), node2(), node1()})).out, expected);
-  ReportRun unnamed = run_report(with(csv, {node2(), node1()}));
+  // node2 first: neither its directory nor the one above has a doors.txt,
+  // node1's has.
+  ReportRun later = run_report(with(csv, {node2(), node1()}));
+  EXPECT_EQ(later.status, 0) << later.err;
+  EXPECT_EQ(later.out, expected);
+  ReportRun unnamed = run_report(with(csv, {node2()}));
   EXPECT_EQ(unnamed.status, 0) << unnamed.err;
   EXPECT_EQ(unnamed.out.substr(0, unnamed.out.find('\n')), "report,key,visits,minutes,average,share,door,name,median,longest,callers");
-  EXPECT_NE(unnamed.out.find("\ndoor,3,5,92,18.40,21.60,,,15.00,42,\n"), std::string::npos) << unnamed.out;
+  EXPECT_NE(unnamed.out.find("\ndoor,3,3,35,11.67,16.36,,,10.00,20,\n"), std::string::npos) << unnamed.out;
   // A file named instead of doors.txt, names in a caller's most used door
   // and in the filter's line.
   write_file(file("elsewhere/other"), "3 Space Empire\n");
@@ -78,14 +81,51 @@ TEST_F(Board, DoorNamesFromAFileOrFromDoorsTxtBesideTheFirstInput) {
   EXPECT_NE(other.out.find("\nOnly door 3 (Space Empire)\n"), std::string::npos) << other.out;
   EXPECT_NE(other.out.find("\n\"HN \"        2       57     28.5  100.0%  3 Space Empire\n"), std::string::npos)
       << other.out;
-  // Standard input first: nothing beside it.
+  // Standard input has no directory: the names are those beside node1.
   ReportRun piped = run_report({"-r", "doors", "-", node1()}, {}, node2());
-  EXPECT_EQ(piped.out.find("Trade Wars"), std::string::npos) << piped.out;
+  EXPECT_NE(piped.out.find("Trade Wars"), std::string::npos) << piped.out;
+  EXPECT_EQ(run_report({"-r", "doors", "-"}, {}, node2()).out.find("Trade Wars"), std::string::npos);
+}
+
+TEST_F(Board, OnlyTheNodesAskedFor) {
+  ReportRun both = run_report({"-fcsv", "-rnodes", node1(), node2()});
+  ReportRun one = run_report({"-fcsv", "-rnodes,callers", "--node", "node2", node1(), node2()});
+  EXPECT_EQ(one.status, 0) << one.err;
+  // The door names beside node1 still name node2's doors.
+  EXPECT_EQ(one.out, run_report({"-fcsv", "-rnodes,callers", "--door-names", file("node1/doors.txt"), node2()}).out);
+  ReportRun two = run_report({"-fcsv", "-rnodes", "--node=node2", "--node", "node1", node1(), node2()});
+  EXPECT_EQ(two.out, both.out);
+  // A node that is not there yet leaves the others alone; a name that is no
+  // input's node is a mistake.
+  ReportRun missing = run_report({"-fcsv", "-rnodes", "--node", "node1", node1(), file("node3/veskar.dat")});
+  EXPECT_EQ(missing.status, 0) << missing.err;
+  ReportRun wrong = run_report({"--node", "node9", node1(), node2()});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.err, "veskar-report: no input is of the node node9 (--node names the directory of an input)\n");
+  ReportRun json = run_report({"-fjson", "-rdoors", "--node", "node1", node1()});
+  EXPECT_NE(json.out.find("\"doors\": [], \"nodes\": [\"node1\"]},"), std::string::npos) << json.out;
+}
+
+TEST_F(Board, DoorsTxtAboveTheNodeDirectories) {
+  // As README keeps it: /srv/bbs/doors.txt for /srv/bbs/node*/veskar.dat.
+  ::unlink(file("node1/doors.txt").c_str());
+  write_file(file("doors.txt"), "3 Above\n");
+  for (const std::vector<std::string>& inputs : {std::vector<std::string>{node1(), node2()}, {node2(), node1()}}) {
+    ReportRun run = run_report(with({"-rdoors", "-fcsv"}, inputs));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\ndoor,3,5,92,18.40,21.60,,Above\n"), std::string::npos) << run.out;
+  }
+  // The first found wins: beside node1, before the one above node2 when
+  // node1 comes first; after it when node2 does.
+  write_file(file("node1/doors.txt"), "3 Beside\n");
+  EXPECT_NE(run_report({"-rdoors", "-fcsv", node1(), node2()}).out.find(",Beside\n"), std::string::npos);
+  EXPECT_NE(run_report({"-rdoors", "-fcsv", node2(), node1()}).out.find(",Above\n"), std::string::npos);
 }
 
 TEST_F(Board, NodesFromTwoDirectoriesAndStandardInput) {
   write_file(file("node2/old.dat"), "\"02-01-1990\",\"10:00\",\"10:05\",5,3,\"OLD\"\r\n");
-  ReportRun run = run_report({"-r", "nodes", "-fcsv", node2(), file("node2/old.dat"), "-", node1()}, {}, node1());
+  write_file(file("node1 copy"), testing::read_file(node1()));
+  ReportRun run = run_report({"-r", "nodes", "-fcsv", node2(), file("node2/old.dat"), "-", node1()}, {}, file("node1 copy"));
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "report,key,visits,minutes,average,share,door,name,callers\n"

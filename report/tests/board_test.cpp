@@ -140,11 +140,30 @@ TEST(DoorNames, BothFormsCommentsAndWhatIsWrong) {
   EXPECT_EQ(door_name(names, 3, Encoding::automatic), U"Caf\u00e9");
   EXPECT_EQ(door_name(names, 4, Encoding::automatic), U"\ufffd[2J");  // no escape reaches a terminal
   EXPECT_EQ(door_name(names, 5, Encoding::automatic), U"");
-  EXPECT_EQ(read_door_names("/nonexistent/doors.txt", names, true), "");
-  EXPECT_NE(read_door_names("/nonexistent/doors.txt", names, false), "");
-  EXPECT_EQ(door_names_beside("/srv/bbs/node1/veskar.dat"), "/srv/bbs/node1/doors.txt");
-  EXPECT_EQ(door_names_beside("veskar.dat"), "doors.txt");
-  EXPECT_EQ(door_names_beside("-"), "");
+  std::string trouble;
+  bool missing = false;
+  EXPECT_EQ(open_door_names("/nonexistent/doors.txt", trouble, missing), -1);
+  EXPECT_TRUE(missing);
+  EXPECT_EQ(trouble, "No such file or directory");
+}
+
+TEST(DoorNames, LookedForBesideEachInputAndInTheDirectoryAbove) {
+  struct Case {
+    std::vector<std::string> inputs;
+    std::vector<std::string> places;
+  };
+  const std::vector<Case> cases = {
+      {{"/srv/bbs/node1/veskar.dat", "/srv/bbs/node2/veskar.dat"},
+       {"/srv/bbs/node1/doors.txt", "/srv/bbs/doors.txt", "/srv/bbs/node2/doors.txt"}},
+      {{"node1/veskar.dat"}, {"node1/doors.txt", "doors.txt"}},
+      {{"veskar.dat"}, {"doors.txt", "../doors.txt"}},
+      {{"./veskar.dat", "node1//veskar.dat"}, {"./doors.txt", "./../doors.txt", "node1//doors.txt", "doors.txt"}},
+      {{"../veskar.dat"}, {"../doors.txt", "../../doors.txt"}},
+      {{"/veskar.dat"}, {"/doors.txt"}},
+      {{"/node1/veskar.dat"}, {"/node1/doors.txt", "/doors.txt"}},
+      {{"-", "-"}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(door_names_places(c.inputs), c.places) << c.inputs.front();
 }
 
 TEST(Nodes, TheNameOfEachInputsDirectory) {

@@ -7,6 +7,8 @@
 // phone's screen, and labels stay text whatever they hold.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <regex>
 #include <set>
 
@@ -270,6 +272,79 @@ bool clear_from(const Pixels& shot, std::size_t x, std::uint32_t background) {
     for (std::size_t c = x; c < shot.width; ++c)
       if (shot.at(c, y) != background) return false;
   return true;
+}
+
+// What a page of width CSS pixels measures when chromium lays it out: the
+// wrapper page around it (the report's own forbids scripts) reads its
+// layout and writes what it found into its DOM, a line each.
+std::vector<std::string> layout_of(const std::string& page, int width) {
+  ScratchDir dir;
+  std::string wrapper = dir.file("wrapper.html");
+  write_file(wrapper, "<!DOCTYPE html><meta charset=\"utf-8\"><body style=\"margin:0\">"
+                      "<iframe id=\"f\" src=\"file://" + page + "\" style=\"border:0;width:" + std::to_string(width) +
+                      "px;height:5000px\"></iframe><pre id=\"measured\"></pre><script>\n"
+                      R"(window.addEventListener('load', () => { try {
+  const d = document.getElementById('f').contentDocument, out = [];
+  for (const id of ['doors-table', 'callers-table', 'nodes-table']) {
+    const table = d.getElementById(id), box = table.parentElement;
+    const heights = [...table.tBodies[0].rows].map(r => Math.round(r.getBoundingClientRect().height));
+    out.push(id + ' wrapped ' + (Math.max(...heights) - Math.min(...heights)) + ' scrolled ' + (box.scrollWidth - box.clientWidth));
+  }
+  for (const chart of d.querySelectorAll('.chart-columns')) {
+    const values = [...chart.querySelectorAll('.values span')].filter(v => v.getBoundingClientRect().height > 0);
+    out.push('values ' + values.map(v => v.textContent).join(' '));
+  }
+  out.push('page ' + d.documentElement.scrollWidth);
+  document.getElementById('measured').textContent = out.join('\n');
+} catch (e) { document.getElementById('measured').textContent = 'failed: ' + e; } });
+</script>)");
+  veskar::testing::ProcessResult run =
+      run_chromium(wrapper, {"--dump-dom", "--allow-file-access-from-files", "--virtual-time-budget=5000",
+                             "--window-size=" + std::to_string(width + 40) + ",1000"});
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  std::size_t start = run.output.find("<pre id=\"measured\">"), end = run.output.find("</pre>", start);
+  if (start == std::string::npos || end == std::string::npos) return {run.output};
+  start += std::strlen("<pre id=\"measured\">");
+  return testing::lines_of(run.output.substr(start, end - start) + "\n");
+}
+
+TEST_F(Browser, ChartsHaveAxisValuesFullLabelsAndTablesTheirWidth) {
+  testing::make_board(dir_);
+  // Door names longer than a chart's labels: two that differ only at the end.
+  write_file(dir_.file("node1/doors.txt"), std::string(testing::kDoorNames) +
+                                                "9 The Pit of Eternal Doom and Endless Night I\n"
+                                                "2 The Pit of Eternal Doom and Endless Night II\n");
+  ReportRun run = run_report({"--format=html", "-o", page(), dir_.file("node1/veskar.dat"), dir_.file("node2/veskar.dat")},
+                             testing::kGoldenClock);
+  ASSERT_EQ(run.status, 0) << run.err;
+  veskar::testing::ProcessResult dumped = run_chromium(page(), {"--dump-dom"});
+  const std::string& dom = dumped.output;
+  // Each bar's tip has its label whole; the bar's own text is cut.
+  for (const char* end : {" I", " II"}) {
+    std::string name = std::string("The Pit of Eternal Doom and Endless Night") + end + ": ";
+    EXPECT_NE(dom.find("<title>Door " + std::string(end == std::string(" I") ? "9" : "2") + ", " + name),
+              std::string::npos) << name;
+  }
+  EXPECT_NE(dom.find(">9 The Pit of Eternal Doom a…</text>"), std::string::npos);
+  // Made at the run's time, fixed here.
+  EXPECT_NE(dom.find("<footer>\n<p>Made by veskar-report at <time datetime=\"1990-03-07T03:15:00+00:00\">1990-03-07 03:15 "
+                     "+00:00</time> from 13 usage records"),
+            std::string::npos);
+  for (int width : {390, 1280}) {
+    SCOPED_TRACE(width);
+    std::vector<std::string> layout = layout_of(page(), width);
+    ASSERT_EQ(layout.size(), 6u) << "chromium measured nothing: " << layout.front();
+    if (width == 1280) {
+      // Wide enough that no table wraps a name or scrolls.
+      EXPECT_EQ(layout[0], "doors-table wrapped 0 scrolled 0");
+      EXPECT_EQ(layout[1], "callers-table wrapped 0 scrolled 0");
+      EXPECT_EQ(layout[2], "nodes-table wrapped 0 scrolled 0");
+    }
+    // The days' largest is 150 minutes, the hours' 4 starts.
+    EXPECT_EQ(layout[3], "values 150 75 0");
+    EXPECT_EQ(layout[4], "values 4 2 0");
+    EXPECT_EQ(layout[5], "page " + std::to_string(width));
+  }
 }
 
 TEST_F(Browser, ThePageIsDrawnAtPhoneAndDesktopWidthInBothSchemes) {

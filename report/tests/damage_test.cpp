@@ -26,14 +26,15 @@ using testing::Reading;
 
 TEST(Damage, ATornRecordIsSkippedAndTheOneGluedOnReadAtEveryTearPoint) {
   // kTorn cut after each of its bytes, kLast glued on: kTorn counts only
-  // when nothing but its line end is lost.
+  // when nothing but its line end is lost; its carriage return alone ends a
+  // line.
   for (std::size_t tear = 1; tear < kTorn.size(); ++tear) {
     std::string bytes = kFirst + kTorn.substr(0, tear) + kLast;
     SCOPED_TRACE(visible(bytes));
     bool whole = tear >= kTorn.size() - 2;
     for (int workers : {1, 3}) {
       Reading outcome = read_bytes(bytes, {.workers = workers, .block_size = workers == 1 ? kBlockSize : 11});
-      EXPECT_EQ(outcome.counts.lines, 2);
+      EXPECT_EQ(outcome.counts.lines, tear == kTorn.size() - 1 ? 3 : 2);
       EXPECT_EQ(outcome.counts.records, whole ? 3 : 2);
       EXPECT_EQ(outcome.counts.skipped, whole ? 0 : 1);
       EXPECT_EQ(outcome.summary.all.minutes, whole ? 52 : 22);
@@ -41,10 +42,11 @@ TEST(Damage, ATornRecordIsSkippedAndTheOneGluedOnReadAtEveryTearPoint) {
                 whole ? "" : "veskar-report: data:2: skipped, a record cut short, with the next one glued on\n");
     }
   }
-  // Torn twice over, and torn with a spreadsheet's record glued on.
+  // Torn twice over: one line skipped, for its two pieces.
   Reading twice = read_bytes(kTorn.substr(0, 20) + kTorn.substr(0, 33) + kLast);
   EXPECT_EQ(twice.counts.records, 1);
-  EXPECT_EQ(twice.counts.skipped, 2);
+  EXPECT_EQ(twice.counts.skipped, 1);
+  EXPECT_EQ(twice.messages, "veskar-report: data:1: skipped, a record cut short, with the next one glued on\n");
 }
 
 TEST(Damage, RunsOfZeroBytesAreSkippedAndTheRecordsAroundThemRead) {
@@ -56,10 +58,10 @@ TEST(Damage, RunsOfZeroBytesAreSkippedAndTheRecordsAroundThemRead) {
   const std::vector<Case> cases = {
       {"between two records", kFirst + std::string(10, '\0') + kLast, 2, 2, 1, 22},
       {"as a line of their own", kFirst + std::string(10, '\0') + "\r\n" + kLast, 3, 2, 1, 22},
-      {"after a torn record", kFirst + kTorn.substr(0, 25) + std::string(3, '\0') + kLast, 2, 2, 2, 22},
+      {"after a torn record", kFirst + kTorn.substr(0, 25) + std::string(3, '\0') + kLast, 2, 2, 1, 22},
       {"more than 64 KiB of them", kFirst + std::string(100000, '\0') + kLast, 2, 2, 1, 22},
       {"over several blocks", kFirst + std::string(std::size_t{3} << 20, '\0') + kLast, 2, 2, 1, 22},
-      {"in a label", kFirst + kTorn.substr(0, 36) + std::string(4, '\0') + kTorn.substr(36) + kLast, 3, 2, 3, 22},
+      {"in a label", kFirst + kTorn.substr(0, 36) + std::string(4, '\0') + kTorn.substr(36) + kLast, 3, 2, 1, 22},
       {"nothing else", std::string(5000, '\0'), 1, 0, 1, 0},
   };
   for (const Case& c : cases) {
@@ -105,6 +107,50 @@ TEST(Damage, DataAfterTheEndMarkIsNotReadButToldOf) {
   }
 }
 
+TEST(Damage, EndMarksThatPadTheLastBlockAreNoWarning) {
+  // XMODEM pads a file to 128 bytes with end marks, and veskar appends over
+  // an end mark among a file's last 128 bytes: padding, not data left out.
+  struct Case {
+    std::string bytes;
+    bool told;
+  };
+  const std::string marks(200, '\x1a');
+  const std::vector<Case> cases = {
+      {kFirst + marks.substr(0, 128 - kFirst.size() % 128), false},
+      {kFirst + marks.substr(0, 2), false},
+      {kFirst + marks.substr(0, 128), false},
+      {kFirst + marks.substr(0, 129), true},
+      {kFirst + marks.substr(0, 3) + "\n", true},
+      {kFirst + marks.substr(0, 5) + kLast, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(visible(c.bytes));
+    for (bool piped : {false, true}) {
+      Reading outcome = read_bytes(c.bytes, {.piped = piped});
+      EXPECT_EQ(outcome.messages.find("ends the data") != std::string::npos, c.told) << outcome.messages;
+      EXPECT_EQ(outcome.counts.unread > 0, c.told);
+      EXPECT_EQ(outcome.summary.all.minutes, 15);
+    }
+  }
+  ScratchDir dir;
+  write_file(dir.file("veskar.dat"), cases[0].bytes);
+  ReportRun run = testing::run_report({dir.file("veskar.dat")});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(Damage, AnEndlessPipeAfterTheEndMarkIsNotReadToItsEnd) {
+  // The pipe never ends: the run stops at the end mark and says that more
+  // followed.
+  std::string command = "(printf '\\032'; exec yes) | timeout 20 " + std::string(VESKAR_REPORT_BINARY) + " -";
+  veskar::testing::ProcessResult run = veskar::testing::run_process({"/bin/sh", "-c", command}, {"PATH=/usr/bin:/bin"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.output, "No door visits.\n");
+  EXPECT_EQ(run.errors,
+            "veskar-report: standard input: an end mark (Ctrl-Z) at offset 0 ends the data; what follows it was not "
+            "read\n");
+}
+
 TEST(Damage, TheUsageLogGivenForTheDataFileGetsAHint) {
   std::string log = "03-01-1990  10:05  10:20  15  3                          HN \r\n"
                     "03-01-1990  21:10  22:05  55  DOOR5                      ITH, JOH\r\n";
@@ -137,7 +183,8 @@ std::string saved_by_spreadsheet(const std::string& records, bool every_text) {
       for (char c : fields[i]) quoted += c == '"' ? "\"\"" : std::string(1, c);
       bool text = i < 3 || i == 5;
       bool needs = fields[i].find_first_of(",\"") != std::string::npos;
-      out += (i > 0 ? "," : "") + ((every_text && text) || needs ? quoted + "\"" : fields[i]);
+      if (i > 0) out += ',';
+      out += (every_text && text) || needs ? quoted + '"' : fields[i];
     }
     out += every_text ? "\r\n" : "\n";
   }
@@ -180,26 +227,50 @@ TEST(Damage, ALineOf100MBIsSkippedWithinAMemoryLimit) {
   EXPECT_NE(run.err.find(":2: skipped, the line is longer than 64 KiB"), std::string::npos) << run.err;
 }
 
-TEST(Damage, TheDayReportOfYears0000To9999FitsInAMemoryLimit) {
+TEST(Damage, TheDayReportOfYears0001To9999FitsInAMemoryLimit) {
   if (kSanitized) GTEST_SKIP() << "an address-space limit means nothing under the sanitizers";
   ScratchDir dir;
-  write_file(dir.file("veskar.dat"), "\"01-01-0000\",\"10:05\",\"10:20\",15,3,\"HN \"\r\n"
+  write_file(dir.file("veskar.dat"), "\"01-01-0001\",\"10:05\",\"10:20\",15,3,\"HN \"\r\n"
                                      "\"12-31-9999\",\"23:00\",\"23:30\",30,4,\"AB\"\r\n");
   RunSetup setup;
   setup.address_space = 64 * kMiB;
   ReportRun text = testing::run_report_with({"-rdays", dir.file("veskar.dat")}, setup);
   EXPECT_EQ(text.status, 0) << text.err;
-  EXPECT_EQ(text.out, "Door usage: 2 visits, 45 minutes, 01-01-0000 to 12-31-9999\n\nDays\n"
+  EXPECT_EQ(text.out, "Door usage: 2 visits, 45 minutes, 01-01-0001 to 12-31-9999\n\nDays\n"
                       "Date        Day  Visits  Minutes\n"
-                      "01-01-0000  Sat       1       15  ####################\n"
-                      "01-02-0000 to 12-30-9999: 3652423 days without visits\n"
+                      "01-01-0001  Mon       1       15  ####################\n"
+                      "01-02-0001 to 12-30-9999: 3652057 days without visits\n"
                       "12-31-9999  Fri       1       30  ########################################\n");
   ReportRun csv = testing::run_report_with({"-fcsv", "-rdays", dir.file("veskar.dat")}, setup);
-  EXPECT_EQ(csv.out, "report,key,visits,minutes,average,share,door,name\nday,0000-01-01,1,15,15.00,33.33,,\n"
+  EXPECT_EQ(csv.out, "report,key,visits,minutes,average,share,door,name\nday,0001-01-01,1,15,15.00,33.33,,\n"
                      "day,9999-12-31,1,30,30.00,66.67,,\n");
   ReportRun json = testing::run_report_with({"-fjson", dir.file("veskar.dat")}, setup);
   EXPECT_EQ(json.status, 0) << json.err;
   EXPECT_LT(json.out.size(), 4096u);
+  // Weeks and months from the first day on: never a minus sign in a year.
+  for (const auto& [period, first] : {std::pair{"--period=week", "\nweek,0001-W01,1,15,"}, {"--period=month", "\nmonth,0001-01,1,15,"}}) {
+    ReportRun periods = testing::run_report_with({"-fcsv", "-rdays", period, dir.file("veskar.dat")}, setup);
+    EXPECT_EQ(periods.status, 0) << periods.err;
+    EXPECT_NE(periods.out.find(first), std::string::npos) << periods.out;
+    EXPECT_EQ(periods.out.find(",-"), std::string::npos) << periods.out;
+  }
+}
+
+TEST(Damage, TheYear0000IsBeforeTheReportsRange) {
+  // It gave the week -001-W52, from -001-12-27.
+  ScratchDir dir;
+  write_file(dir.file("veskar.dat"), "\"01-01-0000\",\"10:05\",\"10:20\",15,3,\"HN \"\r\n"
+                                     "\"01-03-0001\",\"23:00\",\"23:30\",30,4,\"AB\"\r\n");
+  ReportRun run = testing::run_report({"-fjson", "-rdays", "--period=week", dir.file("veskar.dat")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(":1: skipped, the year 0000 is before the years the report counts (0001 to 9999)"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.out.find("{\"week\": \"0001-W01\", \"from\": \"0001-01-01\","), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("\"-"), std::string::npos) << run.out;
+  ReportRun since = testing::run_report({"--since", "0000-12-31", dir.file("veskar.dat")});
+  EXPECT_EQ(since.status, 2);
+  EXPECT_NE(since.err.find("invalid date for --since: '0000-12-31'"), std::string::npos) << since.err;
 }
 
 TEST(Damage, MemoryRunningOutEndsWithStatusTwoAndAMessage) {
@@ -229,8 +300,9 @@ TEST(Damage, QuietSaysNothingAboutTheDataButTheStatusStillDoes) {
   EXPECT_EQ(quiet.status, 1);
   EXPECT_EQ(quiet.err, "");
   EXPECT_EQ(quiet.out, loud.out);
+  // An input that is not there is no fault of the data.
   ReportRun missing = testing::run_report({"--quiet", dir.file("nosuch.dat")});
-  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("cannot open"), std::string::npos);
 }
 

@@ -113,11 +113,80 @@ TEST_F(VeskarData, TheSameReportWhicheverWayTheInputAndTheDatesAreGiven) {
 }
 
 TEST_F(VeskarData, SeveralInputsAddUp) {
-  ReportRun run = run_report({"-fjson", "-rdoors", data(), "-", data()}, {}, data());
+  ScratchDir dir;
+  write_file(dir.file("copy.dat"), read_file(data()));
+  write_file(dir.file("another copy.dat"), read_file(data()));
+  ReportRun run = run_report({"-fjson", "-rdoors", data(), "-", dir.file("copy.dat")}, {}, dir.file("another copy.dat"));
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("\"lines\": 24,"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\"visits\": 24,\n  \"minutes\": 636,"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("{\"door\": 3, \"name\": null, \"visits\": 6, \"minutes\": 171,"), std::string::npos) << run.out;
+}
+
+TEST_F(VeskarData, TheSameFileGivenAgainIsReadOnce) {
+  // By its name again, on standard input, by a hard link and through a
+  // linked node directory: one file, one node.
+  ScratchDir dir;
+  ::mkdir(dir.file("node1").c_str(), 0755);
+  write_file(dir.file("node1/veskar.dat"), read_file(data()));
+  ASSERT_EQ(::link(dir.file("node1/veskar.dat").c_str(), dir.file("node1/hard.dat").c_str()), 0);
+  ASSERT_EQ(::symlink("node1", dir.file("linked").c_str()), 0);
+  std::string node1 = dir.file("node1/veskar.dat");
+  ReportRun once = run_report({"-fcsv", "-rnodes,doors", node1});
+  ASSERT_EQ(once.status, 0) << once.err;
+  ReportRun run = run_report({"-fcsv", "-rnodes,doors", node1, "-", node1, dir.file("node1/hard.dat"),
+                              dir.file("linked/veskar.dat")},
+                             {}, node1);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, once.out);
+  EXPECT_EQ(run.err, "veskar-report: standard input is the same file as " + node1 + ": read once\n" +
+                         "veskar-report: " + node1 + " is the same file as " + node1 + ": read once\n" +
+                         "veskar-report: " + dir.file("node1/hard.dat") + " is the same file as " + node1 +
+                         ": read once\n" + "veskar-report: " + dir.file("linked/veskar.dat") +
+                         " is the same file as " + node1 + ": read once\n");
+}
+
+TEST_F(VeskarData, CallersAndDatesRelativeToTodayAsCronJobsAskForThem) {
+  // Today is fixed by SOURCE_DATE_EPOCH, 1990-03-04 05:00 UTC, and falls on
+  // the local clock's day: still 03-03 in Hawaii.
+  const std::vector<std::string> utc = {"SOURCE_DATE_EPOCH=636526800", "TZ=UTC0"};
+  const std::vector<std::string> hawaii = {"SOURCE_DATE_EPOCH=636526800", "TZ=HST10"};
+  struct Case {
+    std::vector<std::string> relative;
+    std::vector<std::string> env;
+    std::vector<std::string> absolute;
+  };
+  const std::vector<Case> cases = {
+      {{"--since", "today"}, utc, {"--since", "1990-03-04"}},
+      {{"--since", "TODAY"}, hawaii, {"--since", "1990-03-03"}},
+      {{"-s", "yesterday", "-u", "yesterday"}, utc, {"-s", "1990-03-03", "-u", "1990-03-03"}},
+      {{"--since=-3"}, utc, {"--since=1990-03-01"}},
+      {{"-s", "-2", "-u", "-1"}, hawaii, {"-s", "1990-03-01", "-u", "1990-03-02"}},
+      {{"--until", "-0"}, utc, {"--until", "03-04-1990"}},
+      {{"--caller=RY JANE ", "--caller", "\"CD", "-d", "7,2"}, {}, {"-d", "7,2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(joined(c.relative) + joined(c.env));
+    std::vector<std::string> relative = {"-fjson", "-rdoors,days"}, absolute = relative;
+    relative.insert(relative.end(), c.relative.begin(), c.relative.end());
+    absolute.insert(absolute.end(), c.absolute.begin(), c.absolute.end());
+    relative.push_back(data());
+    absolute.push_back(data());
+    ReportRun got = run_report(relative, c.env), expected = run_report(absolute);
+    EXPECT_EQ(got.status, 0) << got.err;
+    std::string visits = got.out.substr(got.out.find("\"visits\""));
+    EXPECT_EQ(visits, expected.out.substr(expected.out.find("\"visits\"")));
+  }
+  ReportRun callers = run_report({"-fjson", "-rcallers", "--caller", "HN ", "--caller", "NOBODY", data()});
+  EXPECT_NE(callers.out.find("\"doors\": [], \"callers\": [\"HN \", \"NOBODY\"]},"), std::string::npos) << callers.out;
+  EXPECT_NE(callers.out.find("\"visits\": 3,"), std::string::npos) << callers.out;
+  ReportRun text = run_report({"--caller", "HN ", "--caller=RY JANE ", "-rdoors", data()});
+  EXPECT_NE(text.out.find("\nOnly callers \"HN \" and \"RY JANE \"\n"), std::string::npos) << text.out;
+  for (const char* wrong : {"tomorrow", "-x", "--1", "-9999999", "-3000000"}) {
+    ReportRun run = run_report({"--since", wrong, data()}, utc);
+    EXPECT_EQ(run.status, 2) << wrong;
+    EXPECT_NE(run.err.find("invalid date for --since: '" + std::string(wrong) + "'"), std::string::npos) << run.err;
+  }
 }
 
 TEST_F(VeskarData, TheBulletinFileKeepsItsLimits) {
@@ -260,13 +329,17 @@ TEST_F(VeskarData, ExitStatusesAndMessages) {
       {{"--door=3,x", data()}, {}, 2, "", "invalid number for --door: 'x'"},
       {{data(), "-n"}, {}, 2, "", "option '-n' needs a value"},
       {{data(), "--to"}, {}, 2, "", "option '--to' needs a value"},
-      {{dir.file("nosuch.dat")}, {}, 2, "", "cannot open " + dir.file("nosuch.dat") + ": No such file"},
-      {{data(), dir.file("nosuch.dat")}, {}, 2, "", "cannot open"},  // nothing is reported on the others
+      // A node where no door has run yet: left out, and said; with none,
+      // the empty report.
+      {{dir.file("nosuch.dat")}, {}, 1, "No door visits yet.\n", "cannot open " + dir.file("nosuch.dat") + ": No such file"},
+      {{data(), dir.file("nosuch.dat")}, {}, 1, "Door usage: 8 visits", "; the report leaves it out"},
       {{dir.path()}, {}, 2, "", "it is a directory"},
       {{"--bulletin", dir.file("no/such/dir/bulletin"), data()}, {}, 2, "", "cannot write the bulletin"},
       {{"-fhtml", "-o", dir.file("no/such/dir/usage.html"), data()}, {}, 2, "",
        "cannot write the report " + dir.file("no/such/dir/usage.html")},
-      {{}, {"VKPATH=" + dir.file("empty_home")}, 2, "", "cannot open " + dir.file("empty_home") + "/veskar.dat"},
+      {{}, {"VKPATH=" + dir.file("empty_home")}, 1, "No door visits yet.", "cannot open " + dir.file("empty_home") + "/veskar.dat"},
+      {{dir.file("empty_home/nosuch"), "-b-"}, {}, 1, "No door visits yet.", "; the report leaves it out"},
+      {{"--door-names", dir.file("nosuch.txt"), data()}, {}, 2, "", "cannot read the door names"},
       {{}, {"VKPATH=" + dir.path() + "/a|b"}, 2, "", "does not name a usable directory"},
       {{}, {"VKPATH=D:\\BBS"}, 2, "", "does not name a usable directory"},
   };

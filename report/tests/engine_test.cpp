@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "report/engine/reader.h"
 #include "report/forms/csv.h"
@@ -40,26 +41,20 @@ std::string varied_records(int count) {
   return bytes;
 }
 
-// What a reading gives: every total (as CSV and JSON), the counts and the
-// messages.
-struct Reading {
-  std::string report;
-  std::string messages;
-  ReadCounts counts;
-};
+using Reading = testing::Totals;
 
 Reading read_with(const std::string& bytes, int workers, std::size_t block_size, bool piped) {
-  testing::ReadSetup setup;
-  setup.workers = workers;
-  setup.block_size = block_size;
-  setup.piped = piped;
-  setup.top = 0;
-  testing::Reading reading = testing::read_bytes(bytes, setup);
-  EXPECT_EQ(reading.trouble, "");
-  Report report;
-  report.summary = reading.summary;
-  report.counts = reading.counts;
-  return Reading{render_csv(report) + render_json(report), reading.messages, reading.counts};
+  return testing::read_totals(bytes, workers, block_size, piped);
+}
+
+// The messages of a file as they are for the same bytes through a pipe,
+// which is not read past its end mark.
+std::string as_piped(std::string messages) {
+  std::size_t the = messages.find(" ends the data; the ");
+  if (the == std::string::npos) return messages;
+  the += std::strlen(" ends the data; ");
+  messages.replace(the, messages.find('\n', the) - the, "what follows it was not read");
+  return messages;
 }
 
 TEST(Engine, TheSameReportWithAnyWorkersBlocksAndPipes) {
@@ -90,9 +85,13 @@ TEST(Engine, TheSameReportWithAnyWorkersBlocksAndPipes) {
                        (piped ? ", piped" : ", a file"));
           Reading reading = read_with(c.bytes, workers, block_size, piped);
           EXPECT_EQ(reading.report, reference.report);
-          EXPECT_EQ(reading.messages, reference.messages);
+          EXPECT_EQ(reading.messages, piped ? as_piped(reference.messages) : reference.messages);
           EXPECT_EQ(reading.counts.lines, reference.counts.lines);
-          EXPECT_EQ(reading.counts.unread, reference.counts.unread);
+          if (piped) {
+            EXPECT_EQ(reading.counts.unread > 0, reference.counts.unread > 0);
+          } else {
+            EXPECT_EQ(reading.counts.unread, reference.counts.unread);
+          }
         }
       }
     }
@@ -153,10 +152,14 @@ TEST(Engine, TheProgramGivesTheSameWithOneWorkerOrEight) {
     ReportRun from_pipe = testing::run_report_with(piped, setup);
     EXPECT_EQ(from_pipe.status, reference.status);
     EXPECT_EQ(from_pipe.out, reference.out);
+    // The same messages, but that a pipe is not read past its end mark.
     std::string err = reference.err;
     for (std::size_t at; (at = err.find(dir.file("veskar.dat"))) != std::string::npos;)
       err.replace(at, dir.file("veskar.dat").size(), "standard input");
-    EXPECT_EQ(from_pipe.err, err);
+    ASSERT_NE(err.find("the " + std::to_string(varied_records(50).size()) + " bytes after it were not read"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(from_pipe.err, as_piped(err));
   }
 }
 

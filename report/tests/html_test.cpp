@@ -78,14 +78,14 @@ TEST(WebPage, AYearOfABusyBoardIsOneSmallSelfContainedFile) {
 TEST(WebPage, AGapOfMillenniaIsOneColumnOfTheTimeChart) {
   ScratchDir dir;
   write_file(dir.file("veskar.dat"),
-             "\"01-01-0000\",\"10:00\",\"10:05\",5,3,\"JOHN\"\r\n\"12-31-9999\",\"10:00\",\"10:05\",5,3,\"JOHN\"\r\n");
+             "\"01-01-0001\",\"10:00\",\"10:05\",5,3,\"JOHN\"\r\n\"12-31-9999\",\"10:00\",\"10:05\",5,3,\"JOHN\"\r\n");
   ReportRun run = run_report({"-f", "html", dir.file("veskar.dat")});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_LT(run.out.size(), 100u * 1024) << "the page is " << run.out.size() << " bytes";
   std::vector<std::vector<std::string>> months = table_cells(run.out, "time-table");
   ASSERT_EQ(months.size(), 3u);
-  EXPECT_EQ(months[0][0], "0000-01");
-  EXPECT_EQ(months[1][0], "0000-02 to 9999-11");
+  EXPECT_EQ(months[0][0], "0001-01");
+  EXPECT_EQ(months[1][0], "0001-02 to 9999-11");
   EXPECT_EQ(months[1][1], "0");
   EXPECT_EQ(months[2][0], "9999-12");
 }

@@ -17,6 +17,8 @@
 
 #include "report/engine/reader.h"
 #include "report/engine/summary.h"
+#include "report/forms/csv.h"
+#include "report/forms/json.h"
 #include "report/forms/labels.h"
 #include "tests/support.h"
 
@@ -127,12 +129,16 @@ struct GoldenCase {
   std::vector<std::string> args;
 };
 
+// The clock of the golden runs: the web page says it was made on
+// 1990-03-07 at 03:15 UTC, the night after the fixture's last visit.
+inline const std::vector<std::string> kGoldenClock = {"SOURCE_DATE_EPOCH=636779700", "TZ=UTC0"};
+
 // Runs each case: status 0, nothing on standard error, and standard
 // output byte for byte its golden file.
 inline void expect_goldens(const std::vector<GoldenCase>& cases) {
   for (const GoldenCase& c : cases) {
     SCOPED_TRACE(c.golden + ":" + joined(c.args));
-    ReportRun run = run_report(c.args);
+    ReportRun run = run_report(c.args, kGoldenClock);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, golden(c.golden));
@@ -197,6 +203,23 @@ inline Reading read_bytes(const std::string& bytes, const ReadSetup& setup = {})
   std::free(text);
   reading.summary = summarise(tally, setup.filter, setup.top);
   return reading;
+}
+
+// What a reading gives for comparing readings: every total (as CSV and
+// JSON, every caller), the counts and the messages.
+struct Totals {
+  std::string report;
+  std::string messages;
+  ReadCounts counts;
+};
+
+inline Totals read_totals(const std::string& bytes, int workers, std::size_t block_size, bool piped) {
+  Reading reading = read_bytes(bytes, {.workers = workers, .block_size = block_size, .piped = piped, .top = 0});
+  EXPECT_EQ(reading.trouble, "");
+  Report report;
+  report.summary = reading.summary;
+  report.counts = reading.counts;
+  return Totals{render_csv(report) + render_json(report), reading.messages, reading.counts};
 }
 
 // One door visit as the host runs it: the information file, veskar with an

@@ -61,7 +61,7 @@ std::string days_of(const Summary& summary) {
 void add_records(Tally& tally, const std::vector<Record>& records, const Filter& filter = {}) {
   std::vector<Batch> batches(tally.partitions.size());
   for (const Record& record : records) {
-    if (!passes(filter, record)) continue;
+    if (!passes(filter, record, keeps_every_door_and_caller(filter))) continue;
     std::uint32_t hash = label_hash(record.label);
     add_visit(batches[partition_of(hash, batches.size())], record, hash);
   }
@@ -154,13 +154,13 @@ TEST(Tally, TotalsInReportOrder) {
        "1:3/13",
        "x:2/12@1 y:1/1@1",
        "03-01:1/5 03-02:0/0 03-03:0/0 03-04:0/0 03-05:0/0 03-06:0/0 03-07:0/0 03-08:0/0 03-09:1/7 03-10+8 03-18:1/1"},
-      {"days: from year 0 to year 9999, two rows and a gap",
-       {visit("01-01-0000", 1, 5, 1, "x"), visit("12-31-9999", 1, 7, 1, "x")},
+      {"days: from year 1 to year 9999, two rows and a gap",
+       {visit("01-01-0001", 1, 5, 1, "x"), visit("12-31-9999", 1, 7, 1, "x")},
        {},
        10,
        "1:2/12",
        "x:2/12@1",
-       "01-01:1/5 01-02+3652423 12-31:1/7"},
+       "01-01:1/5 01-02+3652057 12-31:1/7"},
       {"the filter's dates are inclusive and make the span",
        {visit("02-28-1990", 1, 1, 1, "x"), visit("03-01-1990", 1, 2, 1, "x"), visit("03-03-1990", 1, 4, 1, "x"),
         visit("03-04-1990", 1, 8, 1, "x")},

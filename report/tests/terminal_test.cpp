@@ -25,6 +25,30 @@ const std::string kData =
     "\"03-01-1990\",\"21:10\",\"22:05\",55,5,\"Zo\xc3\xab \xc3\x85ngstr\xc3\xb6m-\xc5\x81ukasiewicz\"\r\n"
     "\"03-02-1990\",\"08:30\",\"09:15\",45,7,\"\xe4\xb8\xad\xe6\x96\x87\xe5\x90\x8d\xe5\xad\x97\xe4\xb8\xad\"\r\n";
 
+TEST(BulletinScreen, ThePlainBulletinLeavesAnOldScreensLastLineToThePrompt) {
+  const char* tmux = "/usr/bin/tmux";
+  if (::access(tmux, X_OK) != 0) GTEST_SKIP() << "tmux is not installed (scripts/test.sh installs it)";
+  ScratchDir dir;
+  write_file(dir.file("data"), testing::awkward_records());  // dozens of doors and callers
+  ReportRun bulletin = run_report({"-b-", dir.file("data")});
+  ASSERT_EQ(bulletin.status, 0) << bulletin.err;
+  EXPECT_EQ(testing::lines_of(bulletin.out).size(), 23u);
+  // Below it the prompt's line (the mark), and the line that the mark's own
+  // line feed moves to, which a prompt does not have: on that screen of
+  // 80 x 25, as on 80 x 24 with a prompt, the title is still at the top.
+  std::string screen = testing::run_in_tmux("printf '\\033[2J\\033[H'; " + std::string(VESKAR_REPORT_BINARY) +
+                                                " -b- " + dir.file("data"),
+                                            80, 25)
+                           .text;
+  ASSERT_NE(screen.find("END-OF-RUN"), std::string::npos) << screen;
+  std::vector<std::string> rows = testing::lines_of(screen);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_NE(rows.front().find("TOP DOORS AND CALLERS"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("visits,"), std::string::npos) << screen;  // the totals, last
+  // Asked for more, it shows them.
+  EXPECT_EQ(testing::lines_of(run_report({"-b-", "-n", "10", dir.file("data")}).out).size(), 28u);
+}
+
 TEST(TerminalWidth, NothingWrapsAt60ColumnsInTmux) {
   const char* tmux = "/usr/bin/tmux";
   if (::access(tmux, X_OK) != 0) GTEST_SKIP() << "tmux is not installed (scripts/test.sh installs it)";

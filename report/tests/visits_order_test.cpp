@@ -25,10 +25,11 @@ using testing::write_file;
 // A usage data file of some 6 MiB (some fifty of the export's blocks), and
 // the line of each of its records. Labels of every byte from 1 to 255 (code
 // page 437 and Latin-1 letters, valid and broken UTF-8, controls, quotes,
-// commas, blanks at the ends; every byte but a line feed and an end mark), one now and then of 3,000 bytes, visits past
-// midnight and at 24:00; between the records blank lines, junk, runs of zero
-// bytes, records torn with the next one glued on, and lines ending in LF
-// alone.
+// commas, blanks at the ends; every byte but a line feed, a carriage return
+// and an end mark, which end a line or the data), one now and then of 3,000
+// bytes, visits past midnight and at 24:00; between the records blank
+// lines, junk, runs of zero bytes, records torn with the next one glued on,
+// and lines ending in LF alone.
 struct ManyBlocks {
   std::string bytes;
   std::vector<std::int64_t> lines;  // of the records, in order
@@ -39,9 +40,8 @@ ManyBlocks many_blocks() {
   std::int64_t line = 1;
   for (int i = 0; data.bytes.size() < (std::size_t{6} << 20); ++i) {
     std::string label = "CALLER " + std::to_string(i % 700);
-    char byte =
-        static_cast<char>(1 + i / 5 % 255);  // but a line feed and an end mark, which would end a line or the data
-    if (byte == '\n' || byte == '\x1a') byte = 'x';
+    char byte = static_cast<char>(1 + i / 5 % 255);
+    if (byte == '\n' || byte == '\r' || byte == '\x1a') byte = 'x';
     if (i % 5 == 0) label = std::string(1, byte) + " X" + std::to_string(i % 97);
     if (i % 11 == 0) label = "Zo\xc3\xab \"Q\", " + std::to_string(i % 13) + " ";
     if (i % 1009 == 0) label = std::string(3000, static_cast<char>('A' + i % 26));
